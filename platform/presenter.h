@@ -1,0 +1,41 @@
+// What the virtual PC asks of whoever shows it on the host: a terminal,
+// a window, or the headless presenter of the tests.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+struct Presenter {
+  // Show video memory now (only what changed since the last call).
+  void (*Present)();
+  // Move host input into the keyboard buffer. Waits at most timeoutMs
+  // (0 = just look, negative = until input arrives) and returns whether any
+  // key was put into the buffer.
+  bool (*PumpInput)(int timeoutMs);
+  // Around a child program: give the host terminal back, and take it again.
+  void (*Suspend)();
+  void (*Resume)();
+  // The speaker: character 7 and the refused key.
+  void (*Bell)();
+  // Characters written through the console when the output is plain text
+  // (standard output is no terminal); null otherwise.
+  void (*PlainText)(uint8_t ch);
+  // At the end of the program: give the terminal back, leaving the last
+  // screen readable on it.
+  void (*Shutdown)();
+};
+
+// Installs a presenter; null installs the silent one (no display, no keys).
+void SetPresenter(const Presenter* presenter);
+const Presenter& CurrentPresenter();
+
+// Present now; used at every key wait.
+void PresentNow();
+// Present if at least 30 ms have passed since the last present, so that
+// long work (a progress bar) stays visible. Cheap to call often.
+void PresentIfDue();
+
+// The interval after which PresentIfDue presents.
+constexpr int PresentIntervalMs = 30;
+
+}  // namespace platform
