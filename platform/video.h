@@ -26,6 +26,8 @@ bool CursorHidden();
 
 // Interrupt 10h.
 void Int10_00_SetMode(uint8_t mode);
+// Told of every mode set (the VGA part of the virtual PC listens here).
+extern void (*ModeSetHook)(uint8_t mode);
 void Int10_01_SetCursorShape(uint16_t cx);
 void Int10_02_SetCursorPos(uint8_t page, uint8_t row, uint8_t col);
 void Int10_03_GetCursorPos(uint8_t page, uint8_t& row, uint8_t& col, uint16_t& shape);

@@ -47,6 +47,8 @@ char ReadKey();
 
 void Sound(unsigned hz);
 void NoSound();
+// The tone the speaker plays, 0 when it is off.
+unsigned SoundFrequency();
 void Delay(unsigned ms);
 
 // Every character that reaches the screen through Write passes this hook

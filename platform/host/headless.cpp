@@ -1,0 +1,67 @@
+#include "platform/host/headless.h"
+
+#include <deque>
+
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "platform/presenter.h"
+#include "platform/video.h"
+
+namespace platform::host {
+
+namespace {
+std::deque<uint16_t> script;
+int bells = 0;
+int presents = 0;
+
+void Present() { ++presents; }
+
+// One scripted key per wait: a program that polls between its key tests
+// gets the next key only when it would have waited for one.
+bool PumpInput(int timeoutMs) {
+  if (timeoutMs == 0) return false;
+  if (script.empty()) throw ScriptExhausted();
+  uint16_t key = script.front();
+  script.pop_front();
+  PushKey(uint8_t(key & 0xFF), uint8_t(key >> 8));
+  return true;
+}
+
+void Nothing() {}
+void Bell() { ++bells; }
+
+const Presenter headless{Present, PumpInput, Nothing, Nothing, Bell, nullptr, Nothing};
+}  // namespace
+
+void StartHeadless() {
+  script.clear();
+  bells = 0;
+  presents = 0;
+  FlushKeyboard();
+  ResetVideo();
+  SetPresenter(&headless);
+}
+
+void ScriptKey(uint8_t ch, uint8_t scan) { script.push_back(uint16_t(ch | (scan << 8))); }
+void ScriptExtended(uint8_t scan) { ScriptKey(0, scan); }
+void ScriptText(std::string_view cp437) {
+  for (char c : cp437) ScriptKey(uint8_t(c));
+}
+size_t ScriptRemaining() { return script.size(); }
+void ClearScript() { script.clear(); }
+
+std::string TextAt(int x, int y, int length) {
+  std::string out;
+  for (int col = x; col < x + length && col <= ScreenCols; ++col) AppendUtf8(out, UnicodeFromCp437(CharAt(col, y)));
+  return out;
+}
+
+std::string RowText(int row) { return TextAt(1, row, ScreenCols); }
+
+uint8_t CharAt(int x, int y) { return CellChar(y - 1, x - 1); }
+uint8_t AttrAt(int x, int y) { return CellAttr(y - 1, x - 1); }
+
+int BellCount() { return bells; }
+int PresentCount() { return presents; }
+
+}  // namespace platform::host

@@ -1,0 +1,107 @@
+#include "runtime/program_end.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <new>
+
+#include "platform/codepage.h"
+#include "platform/dos_env.h"
+#include "platform/presenter.h"
+#include "runtime/console.h"
+
+namespace rt {
+
+ExitProcType ExitProc = nullptr;
+int16_t ErrorNumber = 0;
+uint32_t ErrorAddress = 0;
+
+namespace {
+int argCount = 0;
+char** argValues = nullptr;
+
+void RunExitChain() {
+  while (ExitProc) {
+    ExitProcType handler = ExitProc;
+    ExitProc = nullptr;
+    try {
+      handler();
+    } catch (const ProgramEnd& end) {
+      // A handler that fails ends the program anew; the rest still run.
+      ErrorNumber = end.code;
+      ErrorAddress = end.address;
+    }
+  }
+}
+
+std::string Hex4(uint16_t v) {
+  char buf[5];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+}  // namespace
+
+uint32_t CodeAddress(const void* returnAddress) {
+  Dl_info info;
+  uintptr_t at = reinterpret_cast<uintptr_t>(returnAddress);
+  uintptr_t base = 0;
+  if (dladdr(returnAddress, &info) && info.dli_fbase) base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+  uint32_t rel = uint32_t(at - base);
+  // Never "no address": a run-time error always shows where it happened.
+  return rel ? rel : 1;
+}
+
+void Halt(int code) { throw ProgramEnd{int16_t(code), 0}; }
+
+__attribute__((noinline)) void RunError(int number) {
+  RunErrorAt(number, CodeAddress(__builtin_extract_return_addr(__builtin_return_address(0))));
+}
+
+void RunErrorAt(int number, uint32_t address) { throw ProgramEnd{int16_t(number), address ? address : 1}; }
+
+int RunProgram(int argc, char** argv, void (*body)()) {
+  argCount = argc;
+  argValues = argv;
+  platform::InitDosEnvironment(argc, argv);
+  InitConsole();
+  ErrorNumber = 0;
+  ErrorAddress = 0;
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    ErrorNumber = end.code;
+    ErrorAddress = end.address;
+  } catch (const std::bad_alloc&) {
+    ErrorNumber = 203;  // heap overflow
+    ErrorAddress = CodeAddress(reinterpret_cast<const void*>(&RunProgram));
+  }
+  RunExitChain();
+  if (ErrorAddress != 0) {
+    WriteLn();
+    Write("Runtime error ");
+    Write(long(ErrorNumber));
+    Write(" at ");
+    Write(Hex4(ErrorSegment()));
+    Write(":");
+    Write(Hex4(ErrorOffset()));
+    WriteLn(".");
+  }
+  platform::CurrentPresenter().Shutdown();
+  return ErrorNumber & 0xFF;
+}
+
+int ParamCount() { return argCount > 0 ? argCount - 1 : 0; }
+
+std::string ParamStr(int index) {
+  if (index == 0) return platform::ProgramPathDos();
+  if (index < 0 || index >= argCount || !argValues) return {};
+  return platform::Utf8ToCp437(argValues[index]);  // DOS hands the program CP437
+}
+
+void ResetProgramEnd() {
+  ExitProc = nullptr;
+  ErrorNumber = 0;
+  ErrorAddress = 0;
+}
+
+}  // namespace rt
