@@ -1,0 +1,121 @@
+#include "runtime/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "tests/support/support.h"
+
+using platform::host::AttrAt;
+using platform::host::CharAt;
+using platform::host::RowText;
+using platform::host::TextAt;
+
+namespace {
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override { testsupport::FreshMachine(); }
+};
+
+TEST_F(Console, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
+  rt::Window(11, 5, 20, 7);  // 10 columns, 3 rows
+  rt::TextColor(14);
+  rt::TextBackground(1);
+  rt::ClrScr();
+  rt::Write("0123456789abcdefghijKLMNOPQRSTuvw");
+  // Four rows of text went into three: the first scrolled away.
+  EXPECT_EQ(TextAt(11, 5, 10), "abcdefghij");
+  EXPECT_EQ(TextAt(11, 6, 10), "KLMNOPQRST");
+  EXPECT_EQ(TextAt(11, 7, 10), "uvw       ");
+  EXPECT_EQ(AttrAt(20, 7), 0x1E);
+  EXPECT_EQ(rt::WhereX(), 4);
+  EXPECT_EQ(rt::WhereY(), 3);
+  // Nothing outside the window was touched.
+  EXPECT_EQ(CharAt(10, 5), ' ');
+  EXPECT_EQ(AttrAt(10, 5), 0x07);
+  EXPECT_EQ(AttrAt(21, 6), 0x07);
+  EXPECT_EQ(AttrAt(11, 8), 0x07);
+}
+
+TEST_F(Console, GotoXYOutsideTheWindowIsIgnored) {
+  rt::Window(5, 5, 14, 9);
+  rt::GotoXY(3, 2);
+  struct { int x, y; } outside[] = {{0, 1}, {1, 0}, {11, 1}, {1, 6}, {-3, 2}};
+  for (auto p : outside) {
+    rt::GotoXY(p.x, p.y);
+    EXPECT_EQ(rt::WhereX(), 3) << p.x << "," << p.y;
+    EXPECT_EQ(rt::WhereY(), 2) << p.x << "," << p.y;
+  }
+  rt::Write("X");
+  EXPECT_EQ(CharAt(7, 6), 'X');
+}
+
+TEST_F(Console, ControlCharacters) {
+  rt::GotoXY(1, 1);
+  rt::Write("abc\x08Z");        // back one column, overwrite
+  EXPECT_EQ(TextAt(1, 1, 3), "abZ");
+  rt::Write("\rQ");             // carriage return only
+  EXPECT_EQ(TextAt(1, 1, 3), "QbZ");
+  rt::Write("\nR");             // line feed keeps the column
+  EXPECT_EQ(CharAt(3, 2), 'R');
+  rt::GotoXY(1, 3);
+  rt::Write("\x08");            // no backspace past the left edge
+  EXPECT_EQ(rt::WhereX(), 1);
+  int bells = platform::host::BellCount();
+  rt::Write("\a");
+  EXPECT_EQ(platform::host::BellCount(), bells + 1);
+  EXPECT_EQ(CharAt(1, 3), ' ');
+}
+
+TEST_F(Console, WriteLnAtTheBottomScrollsTheWholeScreen) {
+  rt::GotoXY(1, 1);
+  rt::Write("top");
+  rt::GotoXY(1, 25);
+  rt::WriteLn("bottom");
+  EXPECT_EQ(TextAt(1, 24, 6), "bottom");
+  EXPECT_EQ(TextAt(1, 1, 3), "   ");
+  EXPECT_EQ(rt::WhereY(), 25);
+}
+
+TEST_F(Console, AttributesFollowTheLanguageRules) {
+  struct { uint8_t fg, bg, attr; } cases[] = {
+      {14, 1, 0x1E}, {30, 4, 0xCE}, {15, 12, 0x4F}, {7, 0, 0x07}, {16, 7, 0xF0},
+  };
+  for (auto c : cases) {
+    rt::TextColor(c.fg);
+    rt::TextBackground(c.bg);
+    EXPECT_EQ(rt::TextAttr, c.attr) << int(c.fg) << "/" << int(c.bg);
+  }
+  rt::NormVideo();
+  EXPECT_EQ(rt::TextAttr, 0x07);
+}
+
+TEST_F(Console, ExtendedKeysReadAsZeroThenTheScanCode) {
+  platform::PushKey(0, 72);
+  platform::PushKey('a', 30);
+  EXPECT_TRUE(rt::KeyPressed());
+  EXPECT_EQ(rt::ReadKey(), 0);
+  EXPECT_TRUE(rt::KeyPressed());  // the second half is still waiting
+  EXPECT_EQ(rt::ReadKey(), 72);
+  EXPECT_EQ(rt::ReadKey(), 'a');
+  EXPECT_FALSE(rt::KeyPressed());
+}
+
+TEST_F(Console, AKeyTestDoesNotConsume) {
+  platform::PushKey('x', 45);
+  uint16_t ax = 0;
+  EXPECT_TRUE(platform::Int16_01_KeyAvailable(ax));
+  EXPECT_TRUE(platform::Int16_01_KeyAvailable(ax));
+  EXPECT_EQ(ax, 'x' | (45 << 8));
+  EXPECT_EQ(platform::Int16_00_ReadKey(), 'x' | (45 << 8));
+  EXPECT_EQ(platform::KeysBuffered(), 0);
+}
+
+TEST_F(Console, AWaitPastTheScriptFailsInsteadOfHanging) {
+  platform::host::ScriptKey('j');
+  EXPECT_EQ(rt::ReadKey(), 'j');
+  EXPECT_THROW(rt::ReadKey(), platform::host::ScriptExhausted);
+}
+
+}  // namespace
