@@ -9,7 +9,8 @@ namespace rt {
 struct Real48 {
   uint8_t bytes[6] = {};
 
-  // Round to nearest (ties to even). Values too small become 0; values too
+  // Round to nearest (ties to even). Values below the smallest become 0 or
+  // the smallest, whichever is nearer; NaN raises run-time error 207; values too
   // large for the format raise run-time error 205 (floating-point overflow).
   static Real48 FromDouble(double value);
   // Exact: every Real48 is a double.
@@ -20,5 +21,7 @@ static_assert(sizeof(Real48) == 6);
 
 // The largest value the format holds.
 double Real48Max();
+// True when FromDouble takes the value without overflow.
+bool FitsReal48(double value);
 
 }  // namespace rt
