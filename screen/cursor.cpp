@@ -1,0 +1,10 @@
+#include "platform/video.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+// Interrupt 10h function 01h, set cursor shape.
+void HideCursor() { platform::Int10_01_SetCursorShape(platform::CursorShapeHidden); }
+void ShowCursor() { platform::Int10_01_SetCursorShape(platform::CursorShapeNormal); }
+
+}  // namespace screen
