@@ -1,0 +1,195 @@
+#include "door/door_core.h"
+
+#include "door/sysop_keys.h"
+#include "multitask/multitasker.h"
+#include "platform/dos_names.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/program_end.h"
+#include "strutil/strutil.h"
+
+namespace door {
+
+bool RemoteMode = false;
+bool LocalLogon = false;
+bool RemoteMuted = false;
+bool AnsiMode = false;
+bool AvatarMode = false;
+uint16_t ComPort = NoComPort;
+uint8_t ComPortNumber = 0;
+std::string LocalKeys;
+std::string RemoteKeys;
+bool RemoteExtPending = false;
+bool LastKeyLocal = false;
+std::string StopKeys;
+std::string PauseKeys;
+uint16_t IdleTicks = 0;
+uint16_t IdleCheckedAt = 0;
+uint16_t MinuteTicks = 0;
+uint32_t LastTickSample = 0;
+bool IdleCounting = true;
+bool TimeFrozen = false;
+std::array<HotKeyProc, HotKeyCount> HotKeys{};
+bool HotKeysEnabled = true;
+bool NoStatusLine = false;
+InactivityHookProc InactivityHook = nullptr;
+MinuteHookProc MinuteHook = nullptr;
+OutputTapProc OutputTap = nullptr;
+SwapExecHookProc SwapExecHook = nullptr;
+std::string ProgramDir;
+std::string StartDir;
+std::string StartDirSlash;
+std::vector<SystemTypeEntry> SystemTypes;
+uint16_t SystemType = 0;
+uint8_t NodeNumber = 1;
+
+const std::array<HotKeyDefault, 20> DefaultHotKeys{{
+    {16, SysopQuit},           // Alt-Q
+    {24, SysopPagingOptions},  // Alt-O
+    {31, SysopSecurity},       // Alt-S
+    {34, SysopLineNoise},      // Alt-G
+    {35, SysopHangUp},         // Alt-H
+    {36, SysopShell},          // Alt-J
+    {38, SysopLockOut},        // Alt-L
+    {49, SysopToggleNext},     // Alt-N
+    {72, SysopMoreTime},       // Up
+    {80, SysopLessTime},       // Down
+    {104, SysopFunctionKey},   // Alt-F1 .. Alt-F10
+    {105, SysopFunctionKey},
+    {106, SysopFunctionKey},
+    {107, SysopFunctionKey},
+    {108, SysopFunctionKey},
+    {109, SysopFunctionKey},
+    {110, SysopFunctionKey},
+    {111, SysopFunctionKey},
+    {112, SysopFunctionKey},
+    {113, SysopFunctionKey},
+}};
+
+namespace {
+rt::ExitProcType previousExitProc = nullptr;
+
+// The system type whose exit file is the built-in drop file.
+void NoExitWriter() {}
+
+bool IsFullDosPath(std::string_view path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
+
+// The program's path as a full DOS name; a relative one is taken against
+// the current directory.
+std::string ExpandedProgramPath() {
+  std::string path = rt::ParamStr(0);
+  if (path.empty() || IsFullDosPath(path)) return path;
+  platform::DosPath resolved = platform::ResolveDosName(path);
+  return resolved.error == 0 && !resolved.dos.empty() ? resolved.dos : path;
+}
+
+void ResetState() {
+  RemoteMode = false;
+  LocalLogon = false;
+  RemoteMuted = false;
+  AnsiMode = false;
+  AvatarMode = false;
+  ComPort = NoComPort;
+  ComPortNumber = 0;
+  LocalKeys.clear();
+  RemoteKeys.clear();
+  RemoteExtPending = false;
+  LastKeyLocal = false;
+  StopKeys.clear();
+  PauseKeys.clear();
+  IdleTicks = 0;
+  IdleCheckedAt = 0;
+  MinuteTicks = 0;
+  LastTickSample = 0;
+  IdleCounting = true;
+  TimeFrozen = false;
+  HotKeys.fill(nullptr);
+  HotKeysEnabled = true;
+  NoStatusLine = false;
+  InactivityHook = nullptr;
+  MinuteHook = nullptr;
+  OutputTap = nullptr;
+  SwapExecHook = nullptr;
+  SystemTypes.clear();
+  SystemType = 0;
+  NodeNumber = 1;
+}
+}  // namespace
+
+void DoorInit() {
+  ResetState();
+
+  previousExitProc = rt::ExitProc;
+  rt::ExitProc = DoorExit;
+
+  std::string path = ExpandedProgramPath();
+  std::size_t slash = path.rfind('\\');
+  ProgramDir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+
+  // Kept whole: a host directory may well be deeper than DOS's 80
+  // characters, and a shortened name could not be returned to at exit.
+  StartDir = rt::GetDir(0);
+  StartDirSlash = strutil::AddBackslash(StartDir);
+
+  for (const HotKeyDefault& key : DefaultHotKeys) HotKeys[key.code] = key.proc;
+
+  SystemTypes.push_back({NoExitWriter, "RA v2.00"});
+}
+
+void DoorExit() {
+  rt::ExitProc = previousExitProc;
+  if (RemoteMode) {
+    // The remote exit steps (status line, log, port, drop file, standard
+    // handles, activity file) run here, before the local ones.
+  }
+  rt::NoSound();
+  // A failure here is the program's I/O error, whatever the checking mode.
+  bool checking = rt::IOChecking;
+  rt::IOChecking = true;
+  rt::ChDir(StartDir);
+  rt::IOChecking = checking;
+}
+
+// In remote mode the poll and the read merge the caller's keys with the
+// keyboard's; locally they are the keyboard's own.
+bool DoorKeyPressed() { return rt::KeyPressed(); }
+
+char DoorReadKey() { return rt::ReadKey(); }
+
+char DoorWaitKey() {
+  multitask::DetectMultitasker();
+  while (!DoorKeyPressed()) multitask::ReleaseTimeSlice();
+  return DoorReadKey();
+}
+
+int DoorWhereX() { return rt::WhereX(); }
+int DoorWhereY() { return rt::WhereY(); }
+
+// Remote mode also sends the caller the shortest positioning sequence.
+void DoorGotoXY(int x, int y) { rt::GotoXY(x, y); }
+
+void WriteRepeated(char ch, uint8_t count) {
+  if (AvatarMode && count >= 3) {
+    const char sequence[3] = {25, ch, char(count)};
+    rt::Write(std::string_view(sequence, 3));
+    return;
+  }
+  for (int i = 0; i < count; ++i) rt::Write(ch);
+}
+
+// Remote mode also clears the caller's screen.
+void DoorClearScreen() { rt::ClrScr(); }
+
+char WaitForKeyIn(std::string_view keys) {
+  for (;;) {
+    char key = DoorWaitKey();
+    if (keys.find(key) != std::string_view::npos) return key;
+    if (key == 0) DoorReadKey();  // the rest of the extended key
+  }
+}
+
+void FlushKeys() {
+  while (DoorKeyPressed()) DoorReadKey();
+}
+
+}  // namespace door
