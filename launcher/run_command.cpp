@@ -1,0 +1,10 @@
+#include "launcher/run_command.h"
+
+namespace launcher {
+
+std::string ComSpec;
+std::string ComSpecArgs;
+
+void LauncherInit() { ComSpec.clear(); }
+
+}  // namespace launcher
