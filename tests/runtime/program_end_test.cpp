@@ -28,7 +28,7 @@ void InstallBoth() {
   rt::ExitProc = HandlerB;
 }
 
-int Run(void (*body)()) {
+int RunBody(void (*body)()) {
   static char name[] = "PROG";
   static char* argv[] = {name, nullptr};
   order.clear();
@@ -41,7 +41,7 @@ class ProgramEnd : public ::testing::Test {
 };
 
 TEST_F(ProgramEnd, TheChainRunsLastInstalledFirstAndTheErrorBecomesTheExitCode) {
-  int code = Run([] {
+  int code = RunBody([] {
     InstallBoth();
     rt::RunError(100);
   });
@@ -51,25 +51,25 @@ TEST_F(ProgramEnd, TheChainRunsLastInstalledFirstAndTheErrorBecomesTheExitCode) 
 }
 
 TEST_F(ProgramEnd, HaltEndsWithItsCodeAndNoAddress) {
-  EXPECT_EQ(Run([] {
+  EXPECT_EQ(RunBody([] {
               InstallBoth();
               rt::Halt(3);
             }),
             3);
   EXPECT_EQ(rt::ErrorAddress, 0u);
   EXPECT_EQ(order.size(), 2u);
-  EXPECT_EQ(Run([] {}), 0);
+  EXPECT_EQ(RunBody([] {}), 0);
 }
 
 TEST_F(ProgramEnd, TheRunTimesOwnMessageAppearsOnlyWhileTheAddressIsSet) {
-  Run([] { rt::RunError(2); });
+  RunBody([] { rt::RunError(2); });
   bool found = false;
   for (int row = 1; row <= 25; ++row)
     found |= platform::host::RowText(row).find("Runtime error 2 at ") != std::string::npos;
   EXPECT_TRUE(found);
 
   testsupport::FreshMachine();
-  Run([] {
+  RunBody([] {
     savedA = rt::ExitProc;
     rt::ExitProc = [] {
       rt::ErrorAddress = 0;  // a reporter that showed the error itself
@@ -83,12 +83,12 @@ TEST_F(ProgramEnd, TheRunTimesOwnMessageAppearsOnlyWhileTheAddressIsSet) {
 }
 
 TEST_F(ProgramEnd, HeapExhaustionIsError203) {
-  EXPECT_EQ(Run([] { throw std::bad_alloc(); }), 203);
+  EXPECT_EQ(RunBody([] { throw std::bad_alloc(); }), 203);
   EXPECT_NE(rt::ErrorAddress, 0u);
 }
 
 TEST_F(ProgramEnd, AFailingHandlerEndsTheProgramAnewAndTheRestStillRun) {
-  int code = Run([] {
+  int code = RunBody([] {
     savedA = rt::ExitProc;
     rt::ExitProc = HandlerA;
     savedB = rt::ExitProc;
