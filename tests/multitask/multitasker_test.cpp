@@ -9,6 +9,7 @@
 #include "platform/interrupts.h"
 #include "platform/multitasker_probes.h"
 #include "runtime/console.h"
+#include "tests/support/interrupt_log.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -26,16 +27,8 @@ const Calls VmRelease{{0x2F, 0x1680}};
 
 class Multitasker : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testsupport::FreshMachine();
-    platform::ClearIssuedInterrupts();
-    platform::RecordInterrupts(true);
-  }
-  void TearDown() override {
-    platform::RecordInterrupts(false);
-    platform::ClearIssuedInterrupts();
-    platform::SetEnvironmentProfile(platform::ProfilePlainDos());
-  }
+  void SetUp() override { testsupport::FreshMachine(); }
+  testsupport::InterruptLog interruptLog;
 };
 
 EnvironmentProfile With(EnvironmentProfile p, void (*change)(EnvironmentProfile&)) {

@@ -20,6 +20,18 @@ int ErrorOf(F f) {
   return 0;
 }
 
+// Each case: the text, the value and the code Val gives for it.
+template <typename Case, std::size_t N, typename T>
+void ExpectVal(const Case (&cases)[N], void (*val)(std::string_view, T&, int&)) {
+  for (const Case& c : cases) {
+    T value = 99;
+    int code = -1;
+    val(c.text, value, code);
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(code, c.code) << '"' << c.text << '"';
+  }
+}
+
 TEST(Round, HalvesGoAwayFromZero) {
   struct Case {
     double in;
@@ -131,13 +143,7 @@ TEST(Val, IntegersReportThePositionOfTheFirstBadCharacter) {
       {"", 0, 1},              {"   ", 0, 4},            {"-", 0, 2},             {"$", 0, 2},
       {"-$5", 0, 2},           {"$1G", 0, 3},            {"abc", 0, 1},
   };
-  for (const Case& c : cases) {
-    int32_t value = 99;
-    int code = -1;
-    rt::ValInt(c.text, value, code);
-    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(code, c.code) << '"' << c.text << '"';
-  }
+  ExpectVal(cases, rt::ValInt);
 }
 
 TEST(Val, RealsNeedDigitsOnBothSidesOfThePoint) {
@@ -155,13 +161,7 @@ TEST(Val, RealsNeedDigitsOnBothSidesOfThePoint) {
       // Beyond the 6-byte real: no number.
       {"1e39", 0, 5},         {"-2e38", 0, 6},       {"1e999", 0, 6},        {"1000e306", 0, 9},
   };
-  for (const Case& c : cases) {
-    double value = 99;
-    int code = -1;
-    rt::ValReal(c.text, value, code);
-    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(code, c.code) << '"' << c.text << '"';
-  }
+  ExpectVal(cases, rt::ValReal);
 }
 
 TEST(Val, FixedPointTextReadsBackToTheSameText) {
