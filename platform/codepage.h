@@ -42,18 +42,32 @@ constexpr int Cp437FromUnicode(char32_t u) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns -1 when malformed.
+// Length of the UTF-8 sequence a lead byte starts (1..4), 0 for a byte
+// that cannot start one (a continuation byte, C0, C1, F5..FF).
+constexpr int Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF5) return 4;
+  return 0;
+}
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Returns -1 when malformed
+// (also for overlong forms, surrogates and values above U+10FFFF, which
+// would otherwise let one character hide behind another).
 constexpr long DecodeUtf8(const char* s, std::size_t n, std::size_t& i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (extra < 0 || i + extra >= n) return -1;
-  long u = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k <= extra; ++k) {
+  int len = Utf8SequenceLength(b(i));
+  if (len == 0 || i + len > n) return -1;
+  long u = len == 1 ? b(i) : len == 2 ? (b(i) & 0x1F) : len == 3 ? (b(i) & 0x0F) : (b(i) & 0x07);
+  for (int k = 1; k < len; ++k) {
     if ((b(i + k) & 0xC0) != 0x80) return -1;
     u = (u << 6) | (b(i + k) & 0x3F);
   }
-  i += extra + 1;
+  constexpr long smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (u < smallest[len] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return -1;
+  i += len;
   return u;
 }
 

@@ -1,0 +1,46 @@
+// Terminal input to BIOS keys: the bytes a terminal sends (UTF-8 text,
+// control codes, xterm/vt220/rxvt/linux-console escape sequences) decoded
+// into (character, scan code) pairs. Pure: no I/O, the caller passes the
+// time at which the bytes were read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace platform::host {
+
+// A lone Esc is told from the start of a sequence by this pause.
+constexpr int EscPauseMs = 50;
+
+struct KeyEvent {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool bell = false;  // a typed character without a CP437 form: ring, no key
+  bool operator==(const KeyEvent&) const = default;
+};
+
+struct InputDecoder {
+  bool utf8 = true;  // false: bytes >= 80h are 8-bit meta (Alt) keys
+  // The escape sequence or UTF-8 character read so far.
+  uint8_t pending[32] = {};
+  std::size_t pendingLength = 0;
+  bool overlong = false;  // the sequence outgrew the buffer: drop it at its end
+  uint64_t lastByteMs = 0;
+};
+
+void ResetDecoder(InputDecoder& d, bool utf8);
+
+// Decodes bytes that were read at nowMs, appending what they complete.
+// An unfinished sequence stays pending for the next call.
+void FeedInput(InputDecoder& d, std::string_view bytes, uint64_t nowMs, std::vector<KeyEvent>& out);
+
+// Call when no more bytes are waiting: once the pause has passed since the
+// last byte, a pending lone Esc (or Esc and O, which is Alt-O) is delivered
+// and an unfinished sequence is dropped.
+void ExpireInput(InputDecoder& d, uint64_t nowMs, std::vector<KeyEvent>& out);
+
+// Milliseconds until ExpireInput has something to do, -1 when nothing is pending.
+int InputDeadlineMs(const InputDecoder& d, uint64_t nowMs);
+
+}  // namespace platform::host
