@@ -1,0 +1,47 @@
+// The terminal presenter of mode 13h: the picture drawn with half-block
+// characters in direct colour, scaled to the terminal with the 4:3 shape of
+// a VGA monitor.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+
+// Installs the half-block presenter when standard output is a terminal;
+// false otherwise. While the video mode is 13h it owns the terminal (its
+// alternate screen, no echo); in text mode it gives the terminal back.
+//
+// Pictures are written by a thread of their own: while one is still on its
+// way to the terminal, newer ones are dropped, so a slow terminal shows
+// fewer pictures but never slows the program.
+//
+// A key typed in the terminal is not read: the presenter only sees that
+// input is waiting and puts one key (code 0, scan 0) into the BIOS buffer,
+// and the typed key stays for the program that reads the terminal next.
+// Ctrl-C, and the signals that end a program, count as a key as well.
+bool StartHalfblockTerminal();
+
+// The layout and the drawing, apart from the terminal.
+struct HalfblockLayout {
+  int cols = 0, rows = 0;          // cells of the terminal
+  int width = 0, height = 0;       // picture in half cells (one column, half a row each)
+  int left = 0, top = 0;           // first cell column and row of the picture, 0-based
+};
+
+// The picture's place on a terminal of cols x rows cells whose cells are
+// cellWidth x cellHeight pixels (0 when unknown: twice as high as wide).
+HalfblockLayout LayoutFor(int cols, int rows, int cellWidth, int cellHeight);
+
+// One colour per half cell: the brightest of each component over the
+// source pixels it covers, so that single dots do not vanish when the
+// picture is made smaller. rgb holds width x height entries of 0xRRGGBB.
+void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const HalfblockLayout& layout,
+                  std::vector<uint32_t>& rgb);
+
+// Escape sequences that bring the terminal from showing `before` (empty:
+// unknown, draw everything) to showing `after`.
+std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
+                      const std::vector<uint32_t>& after);
+
+}  // namespace platform::host

@@ -1,0 +1,162 @@
+#include "platform/host/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "platform/presenter.h"
+#include "platform/vga.h"
+#include "platform/video.h"
+
+namespace platform::host {
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+bool shown = false;
+uint32_t pixels[GraphicsMemorySize];
+
+// The largest 4:3 rectangle that fits the window, centred.
+SDL_Rect MonitorRect() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  SDL_Rect r;
+  if (w * 3 > h * 4) {
+    r.h = h;
+    r.w = h * 4 / 3;
+  } else {
+    r.w = w;
+    r.h = w * 3 / 4;
+  }
+  r.x = (w - r.w) / 2;
+  r.y = (h - r.h) / 2;
+  return r;
+}
+
+void Present() {
+  if (!window) return;
+  if (BiosVideoMode() != 0x13) {
+    if (shown) SDL_HideWindow(window);
+    shown = false;
+    return;
+  }
+  if (!shown) {
+    SDL_ShowWindow(window);
+    shown = true;
+  }
+  uint32_t rgb[256];
+  for (int i = 0; i < 256; ++i) {
+    DacColour c = DacEntry(i);
+    rgb[i] = 0xFF000000u | uint32_t(DacTo8Bit(c.red)) << 16 | uint32_t(DacTo8Bit(c.green)) << 8 | DacTo8Bit(c.blue);
+  }
+  for (int i = 0; i < GraphicsMemorySize; ++i) pixels[i] = rgb[GraphicsMemory[i]];
+  SDL_UpdateTexture(texture, nullptr, pixels, GraphicsWidth * int(sizeof(uint32_t)));
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_Rect dest = MonitorRect();
+  SDL_RenderCopy(renderer, texture, nullptr, &dest);
+  SDL_RenderPresent(renderer);
+}
+
+struct KeyCode {
+  SDL_Keycode sym;
+  uint8_t ch, scan;
+};
+
+// Keys that give no text of their own; the rest arrive as text input.
+constexpr KeyCode SpecialKeys[] = {
+    {SDLK_RETURN, 13, 0x1C}, {SDLK_KP_ENTER, 13, 0x1C}, {SDLK_ESCAPE, 27, 0x01}, {SDLK_BACKSPACE, 8, 0x0E},
+    {SDLK_TAB, 9, 0x0F},     {SDLK_F1, 0, 59},          {SDLK_F2, 0, 60},        {SDLK_F3, 0, 61},
+    {SDLK_F4, 0, 62},        {SDLK_F5, 0, 63},          {SDLK_F6, 0, 64},        {SDLK_F7, 0, 65},
+    {SDLK_F8, 0, 66},        {SDLK_F9, 0, 67},          {SDLK_F10, 0, 68},       {SDLK_HOME, 0, 71},
+    {SDLK_UP, 0, 72},        {SDLK_PAGEUP, 0, 73},      {SDLK_LEFT, 0, 75},      {SDLK_RIGHT, 0, 77},
+    {SDLK_END, 0, 79},       {SDLK_DOWN, 0, 80},        {SDLK_PAGEDOWN, 0, 81},  {SDLK_INSERT, 0, 82},
+    {SDLK_DELETE, 0, 83},
+};
+
+bool TakeEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      // Closing the window counts as a key, so the program ends as after one.
+      PushKey(27, 0x01);
+      return true;
+    case SDL_TEXTINPUT: {
+      std::string text = Utf8ToCp437(e.text.text);
+      for (char c : text) PushKey(uint8_t(c), 0);
+      return !text.empty();
+    }
+    case SDL_KEYDOWN: {
+      SDL_Keycode sym = e.key.keysym.sym;
+      for (const KeyCode& k : SpecialKeys) {
+        if (k.sym == sym) {
+          PushKey(k.ch, k.scan);
+          return true;
+        }
+      }
+      if ((e.key.keysym.mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
+        PushKey(uint8_t(sym - SDLK_a + 1), 0);
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool PumpInput(int timeoutMs) {
+  if (!window) return false;
+  bool any = false;
+  SDL_Event e;
+  if (timeoutMs != 0) {
+    if (SDL_WaitEventTimeout(&e, timeoutMs < 0 ? -1 : timeoutMs)) any = TakeEvent(e);
+  }
+  while (SDL_PollEvent(&e)) any = TakeEvent(e) || any;
+  return any;
+}
+
+void Shutdown() {
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  shown = false;
+  SDL_Quit();
+}
+
+void Suspend() {}
+void Resume() {}
+void Bell() {}
+
+const Presenter sdlWindow{Present, PumpInput, Suspend, Resume, Bell, nullptr, Shutdown};
+
+}  // namespace
+
+bool StartSdlWindow() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  window = SDL_CreateWindow("promo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer)
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GraphicsWidth,
+                                GraphicsHeight);
+  if (!texture) {
+    Shutdown();
+    return false;
+  }
+  SDL_StartTextInput();
+  SetPresenter(&sdlWindow);
+  return true;
+}
+
+}  // namespace platform::host

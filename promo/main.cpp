@@ -1,0 +1,45 @@
+// promo: the intro in a window when there is a display, in the terminal
+// otherwise, or frame-exact into a PNG file (PROMO_CAPTURE, PROMO_FRAMES).
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/halfblock_terminal.h"
+#include "platform/host/png_capture.h"
+#include "platform/host/sdl_window.h"
+#include "platform/vga.h"
+#include "promo/capture_mode.h"
+#include "promo/intro.h"
+#include "runtime/program_end.h"
+
+namespace {
+
+void Body() {
+  promo::CaptureRequest capture = promo::CaptureFromEnvironment();
+  if (!capture.error.empty()) {
+    std::fprintf(stderr, "promo: %s\n", capture.error.c_str());
+    rt::Halt(2);
+  }
+  if (capture.active) {
+    platform::SetRetracePacing(false);
+  } else if (!platform::host::StartSdlWindow() && !platform::host::StartHalfblockTerminal()) {
+    std::fprintf(stderr, "promo: no display and no terminal to show the intro on\n");
+    rt::Halt(1);
+  }
+
+  promo::StartUp();
+  if (capture.active) {
+    promo::RunFrames(capture.frames);
+    std::string error = platform::host::WriteVgaPng(capture.file);
+    if (!error.empty()) {
+      std::fprintf(stderr, "promo: %s\n", error.c_str());
+      rt::Halt(1);
+    }
+  } else {
+    promo::RunFrames();
+  }
+  promo::End();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return rt::RunProgram(argc, argv, Body); }
