@@ -85,18 +85,19 @@ void InitDosEnvironment(int argc, char** argv) {
   for (char** e = environ; e && *e; ++e) {
     std::string_view entry = *e;
     std::size_t eq = entry.find('=');
-    if (eq == 0 || eq == std::string_view::npos) continue;
+    if (eq == 0 || eq == std::string_view::npos || eq + 1 == entry.size()) continue;  // DOS has no empty variables
     std::string_view name = entry.substr(0, eq), value = entry.substr(eq + 1);
     std::string dosValue;
     if (DosNamesEqual(name, "PATH")) {
       dosValue = PathListToDos(value);
-    } else if (IsTempVariable(name) && !value.empty() && value[0] == '/') {
+    } else if (IsTempVariable(name) && value[0] == '/') {
       dosValue = HostPathToDos(value);
     } else {
       dosValue = Utf8ToCp437(value);
     }
+    if (dosValue.empty()) continue;
     if (DosNamesEqual(name, "COMSPEC")) hasComspec = true;
-    if (IsTempVariable(name) && !value.empty()) hasTemp = true;
+    if (IsTempVariable(name)) hasTemp = true;
     environment.push_back(Utf8ToCp437(name) + "=" + dosValue);
   }
   if (!hasComspec) environment.insert(environment.begin(), "COMSPEC=Z:\\" + std::string(CommandComName));
