@@ -162,6 +162,8 @@ const Case Cases[] = {
      .keys = {Left, CtrlLeft, "X", Enter}, .want = "one Xtwo", .code = 13, .screen = "one Xtwo..", .pos = 5},
     {.name = "word left over leading blanks stops on column 1", .text = "  ab", .maxLen = 6,
      .keys = {CtrlLeft, CtrlLeft, CtrlLeft, "X", Enter}, .want = "X  ab", .code = 13, .screen = "X  ab.", .pos = 1},
+    {.name = "word left onto a word of one letter", .text = "ab c", .maxLen = 6, .keys = {CtrlLeft, "X", Enter},
+     .want = "ab Xc", .code = 13, .screen = "ab Xc.", .pos = 4},
     {.name = "word right lands on the start of the next word", .text = "one two  three", .maxLen = 20,
      .keys = {Home, CtrlRight, CtrlRight, "X", Enter}, .want = "one two  Xthree", .code = 13,
      .screen = "one two  Xthree.....", .pos = 10},
@@ -314,6 +316,43 @@ TEST_F(LineInputField, WorksInsideAWindow) {
   EXPECT_EQ(platform::host::TextAt(25, 4, 8), "aXbcY···");
   EXPECT_EQ(rt::WhereX(), 5 + 3);
   EXPECT_EQ(rt::WhereY(), 2);
+}
+
+// What goes to the screen output: the text, the pad run, and per key only
+// the characters its redraw needs (cursor moves are positioning, not output).
+std::string output;
+void RecordOutput(char ch) { output += ch; }
+
+TEST_F(LineInputField, WritesOnlyWhatEachKeyChanges) {
+  struct {
+    const char* name;
+    std::string text;
+    std::vector<Key> keys;
+    std::string written;
+    bool avatar = false;
+  } cases[] = {
+      {"Del behind the text rewrites one pad", "abc", {Del, Enter}, "abc..."},
+      {"Del inside the text rewrites the tail", "abc", {Home, Del, Enter}, "abc..bc."},
+      {"Backspace steps back, rewrites the tail", "abc", {Left, Backspace, Enter}, "abc..\bc."},
+      {"Ctrl-Y erases character by character", "ab", {CtrlY, Enter}, "ab...\b.\b\b.\b"},
+      {"the first key erases like Ctrl-Y", "ab", {Key{'x', 0}, Enter}, "ab...\b.\b\b.\bx"},
+      {"insert rewrites from the new character on", "abc", {Left, Key{'x', 0}, Enter}, "abc..xc"},
+      {"overwrite writes the character alone", "abc", {Home, Ins, Key{'x', 0}, Enter}, "abc..x"},
+      {"a refused character rings the bell", "abc", {Key{0x10, 0}, Enter}, "abc..\a"},
+      {"the pad run is one AVATAR repeat", "a", {Enter}, "a\x19.\x04", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Key k : c.keys) platform::host::ScriptKey(k.ch, k.scan);
+    door::AvatarMode = c.avatar;
+    output.clear();
+    rt::ConsoleOutputHook = RecordOutput;
+    std::string text = c.text;
+    door::LineInput(text, 5, Printable, EditorTerminators, Pad);
+    rt::ConsoleOutputHook = nullptr;
+    door::AvatarMode = false;
+    EXPECT_EQ(output, c.written);
+  }
 }
 
 // Each key is waited for with the time slice given back to the environment.
