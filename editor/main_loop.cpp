@@ -1,0 +1,140 @@
+#include "editor/main_loop.h"
+
+
+#include "editor/event_file.h"
+#include "editor/help_screens.h"
+#include "editor/key_wait.h"
+#include "editor/record_view.h"
+#include "multitask/multitasker.h"
+#include "runtime/console.h"
+#include "screen/screen.h"
+
+namespace editor {
+
+int32_t CurrentRecord = 0;
+bool QuitRequested = false;
+std::string LastSearchText;
+
+namespace {
+using Action = void (*)();
+
+struct KeyBinding {
+  uint8_t code;
+  Action action;  // null: the command of this key is not part of the editor yet
+};
+
+// Keys that move between records remember where they started and redraw
+// only when the record changed.
+template <void (*Move)()>
+void Navigate() {
+  int32_t before = CurrentRecord;
+  Move();
+  if (CurrentRecord != before) ShowRecord(CurrentRecord);
+}
+
+void Forward1() { StepForward(1); }
+void Forward5() { StepForward(5); }
+void Backward1() { StepBackward(1); }
+void Backward5() { StepBackward(5); }
+
+void MarkCurrent() {
+  ToggleMark(CurrentRecord);
+  ShowRecord(CurrentRecord);
+}
+
+void QuitAtOnce() { QuitRequested = true; }
+
+constexpr KeyBinding kOrdinaryKeys[] = {
+    {13, nullptr},  // Enter: edit the event text
+    {'+', Navigate<Forward1>},
+    {'-', Navigate<Backward1>},
+    {' ', nullptr},  // direct selection, as ALT-D
+    {27, ConfirmQuit},
+};
+
+constexpr KeyBinding kExtendedKeys[] = {
+    {59, ShowHelp},         // F1
+    {60, ShowProgramInfo},  // F2
+    {18, nullptr},          // ALT-E: as Enter
+    {33, nullptr},          // ALT-F: edit the flags
+    {31, nullptr},          // ALT-S: search
+    {50, MarkCurrent},      // ALT-M
+    {23, nullptr},          // ALT-I: import
+    {32, nullptr},          // ALT-D: direct selection
+    {36, nullptr},          // ALT-J: DOS shell
+    {45, QuitAtOnce},       // ALT-X
+    {82, nullptr},          // Ins: insert a record
+    {83, nullptr},          // Del: delete the record
+    {71, Navigate<GoToFirstRecord>},  // Home
+    {79, Navigate<GoToLastRecord>},   // End
+    {73, Navigate<Forward5>},         // PgUp
+    {81, Navigate<Backward5>},        // PgDn
+    {72, Navigate<Forward1>},         // Up
+    {77, Navigate<Forward1>},         // Right
+    {80, Navigate<Backward1>},        // Down
+    {75, Navigate<Backward1>},        // Left
+};
+
+template <std::size_t N>
+void Dispatch(const KeyBinding (&table)[N], uint8_t code) {
+  for (const KeyBinding& binding : table) {
+    if (binding.code != code) continue;
+    if (binding.action) binding.action();
+    return;
+  }
+}
+}  // namespace
+
+void DispatchKey(uint8_t code) { Dispatch(kOrdinaryKeys, code); }
+void DispatchExtendedKey(uint8_t scan) { Dispatch(kExtendedKeys, scan); }
+
+void StepForward(int32_t count) {
+  CurrentRecord += count;
+  OpenEventFile();
+  int32_t last = rt::FileSize(EventFile) - 1;
+  if (last < CurrentRecord) CurrentRecord = last;
+  CloseEventFile();
+}
+
+void StepBackward(int32_t count) {
+  CurrentRecord -= count;
+  if (CurrentRecord < 0) CurrentRecord = 0;
+}
+
+void GoToFirstRecord() { CurrentRecord = 0; }
+
+void GoToLastRecord() { CurrentRecord = EventCount() - 1; }
+
+void ConfirmQuit() {
+  screen::SaveScreen();
+  screen::OpenWindow(21, 7, 59, 11, 14, 1, "Abfrage");
+  screen::SetColours(15, 1);
+  screen::ShowCursor();
+  screen::WriteCentred("Programm wirklich beenden (J/n) ? ", 9);
+  multitask::DetectMultitasker();
+  char answer;
+  do {
+    ReleaseUntilKey();
+    answer = rt::ReadKey();
+    if (answer >= 'a' && answer <= 'z') answer = char(answer - 'a' + 'A');
+    if (answer == 13) answer = 'J';
+  } while (answer != 'J' && answer != 'N');
+  screen::HideCursor();
+  if (answer == 'J')
+    QuitRequested = true;
+  else
+    screen::RestoreScreen();
+}
+
+void MainLoop() {
+  do {
+    ReleaseUntilKey();
+    char key = rt::ReadKey();
+    if (key == 0)
+      DispatchExtendedKey(uint8_t(rt::ReadKey()));
+    else
+      DispatchKey(uint8_t(key));
+  } while (!QuitRequested);
+}
+
+}  // namespace editor

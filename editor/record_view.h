@@ -1,0 +1,27 @@
+// The record view: fills the value areas of the main screen with one record
+// of the event file, read from disk every time into RecordBuffer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "runtime/real48.h"
+
+namespace editor {
+
+// Nothing happens when the event file cannot be opened (FileExists false).
+// Otherwise record n is read (reading past the end is run-time error 100)
+// and shown; the colours end as yellow on blue.
+void ShowRecord(int32_t n);
+
+// The texts of the effect values, as the view writes them.
+// The quantity of an article: rounded to a whole number, "ALLES" for the
+// whole stock.
+std::string QuantityText(const rt::Real48& amount);
+// Money with two decimals, "150.00".
+std::string CashText(const rt::Real48& amount);
+
+// Amount rounded to a whole number (halves away from zero); false when the
+// result lies outside 32 bits.
+bool RoundedAmount(const rt::Real48& amount, int32_t& rounded);
+
+}  // namespace editor
