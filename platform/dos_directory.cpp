@@ -32,15 +32,6 @@ std::string_view LastComponent(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-std::string HostParent(const std::string& host) {
-  std::size_t cut = host.rfind('/');
-  return cut == 0 || cut == std::string::npos ? "/" : host.substr(0, cut);
-}
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 void PackTime(time_t t, FindData& dta) {
   struct tm lt;
   localtime_r(&t, &lt);
@@ -122,7 +113,7 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
   if (to.exists) {
     if (!SameFile(from.host, to.host)) return DosFail(DosError::AccessDenied);
     // The same file under another spelling: a change of case only.
-    target = JoinHost(HostParent(to.host), Cp437ToUtf8(LastComponent(newName)));
+    target = JoinHostPath(HostParentPath(to.host), Cp437ToUtf8(LastComponent(newName)));
   }
   if (target == from.host) return DosOk();
   if (rename(from.host.c_str(), target.c_str()) != 0)
@@ -231,7 +222,7 @@ DosResult Int21_4F_FindNext(FindData& dta) {
       dta.name = name;
       return DosOk();
     }
-    std::string host = name == "." ? dta.directory : name == ".." ? HostParent(dta.directory) : JoinHost(dta.directory, name);
+    std::string host = name == "." ? dta.directory : name == ".." ? HostParentPath(dta.directory) : JoinHostPath(dta.directory, name);
     struct stat st;
     if (stat(host.c_str(), &st) != 0) continue;  // gone since the search began
     uint8_t attr = HostAttributes(host);

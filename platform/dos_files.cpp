@@ -176,7 +176,7 @@ DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes) {
   for (int attempt = 0; attempt < 4096; ++attempt) {
     char name[9];
     std::snprintf(name, sizeof name, "%08X", (now ^ uint32_t(getpid()) * 2654435761u) + ++uniqueCounter * 40503u);
-    std::string host = (d.host == "/" ? std::string() : d.host) + "/" + name;
+    std::string host = JoinHostPath(d.host, name);
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));

@@ -17,10 +17,6 @@ uint8_t currentDrive = DriveC;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 std::optional<std::string> HostCwd() {
   std::vector<char> buf(4096);
   while (!getcwd(buf.data(), buf.size())) {
@@ -52,7 +48,7 @@ std::vector<std::string> SplitHost(const std::string& path) {
 std::optional<std::string> FindEntry(const std::string& dir, std::string_view dosComponent) {
   std::string wanted = Cp437ToUtf8(dosComponent);
   struct stat st;
-  if (lstat(JoinHost(dir, wanted).c_str(), &st) == 0) return wanted;
+  if (lstat(JoinHostPath(dir, wanted).c_str(), &st) == 0) return wanted;
   DIR* d = opendir(dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> best;
@@ -107,6 +103,15 @@ DosPath ResolveOnZ(const std::vector<std::string_view>& components) {
   return out;
 }
 }  // namespace
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string HostParentPath(const std::string& host) {
+  std::size_t cut = host.rfind('/');
+  return cut == 0 || cut == std::string::npos ? "/" : host.substr(0, cut);
+}
 
 uint8_t DosUpperCase(uint8_t c) {
   if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
@@ -174,7 +179,7 @@ DosPath ResolveDosName(std::string_view name) {
   }
   auto hostOf = [&] {
     std::string h = "/";
-    for (const auto& p : parts) h = JoinHost(h, p);
+    for (const auto& p : parts) h = JoinHostPath(h, p);
     return h;
   };
   std::string dir = hostOf();
@@ -191,14 +196,14 @@ DosPath ResolveDosName(std::string_view name) {
     auto found = FindEntry(dir, c);
     if (found) {
       parts.push_back(*found);
-      dir = JoinHost(dir, *found);
+      dir = JoinHostPath(dir, *found);
       if (!last && !IsHostDir(dir)) {
         out.error = DosError::PathNotFound;
         return out;
       }
     } else if (last) {
       parts.push_back(Cp437ToUtf8(c));
-      dir = JoinHost(dir, parts.back());
+      dir = JoinHostPath(dir, parts.back());
       exists = false;
     } else {
       out.error = DosError::PathNotFound;

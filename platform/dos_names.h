@@ -38,6 +38,11 @@ struct DosPath {
 // characters or holding a NUL gives 3.
 DosPath ResolveDosName(std::string_view name);
 
+// Host path helpers: dir + "/" + name (no doubled slash at the root), and
+// the directory a host path lies in.
+std::string JoinHostPath(const std::string& dir, const std::string& name);
+std::string HostParentPath(const std::string& host);
+
 // A host path in DOS form, "C:\home\user"; a relative one is taken against
 // the host's current directory. Characters without a CP437 form become '?'.
 std::string HostPathToDos(std::string_view hostPath);
