@@ -168,6 +168,9 @@ ReporterSettings DefaultReporterConfig() {
 
 void InstallReporter() {
   ReporterConfig = DefaultReporterConfig();
+  // Installed twice, the reporter would hand the chain back to itself and
+  // the end of the program would never come.
+  if (rt::ExitProc == ReportRuntimeError) return;
   previousExitProc = rt::ExitProc;
   rt::ExitProc = ReportRuntimeError;
 }

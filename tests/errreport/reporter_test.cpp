@@ -236,6 +236,13 @@ TEST_F(Reporter, TheHandlerInstalledBeforeRunsAfterTheReport) {
   }
 }
 
+TEST_F(Reporter, InstallingTwiceKeepsTheChainFinite) {
+  seen.clear();
+  int code = RunEnding({2, 0x55}, [] { errreport::InstallReporter(); }, InstallBefore);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"before 2 none report"}));
+}
+
 // ---- the key wait ----------------------------------------------------------
 
 TEST_F(Reporter, TheKeyWaitGivesTheTimeSliceBackToTheEnvironment) {
