@@ -10,38 +10,39 @@
 
 namespace door {
 
-bool RemoteMode = false;
-bool LocalLogon = false;
-bool RemoteMuted = false;
-bool AnsiMode = false;
-bool AvatarMode = false;
-uint16_t ComPort = NoComPort;
-uint8_t ComPortNumber = 0;
+// DoorInit gives all of these their start values.
+bool RemoteMode;
+bool LocalLogon;
+bool RemoteMuted;
+bool AnsiMode;
+bool AvatarMode;
+uint16_t ComPort;
+uint8_t ComPortNumber;
 std::string LocalKeys;
 std::string RemoteKeys;
-bool RemoteExtPending = false;
-bool LastKeyLocal = false;
+bool RemoteExtPending;
+bool LastKeyLocal;
 std::string StopKeys;
 std::string PauseKeys;
-uint16_t IdleTicks = 0;
-uint16_t IdleCheckedAt = 0;
-uint16_t MinuteTicks = 0;
-uint32_t LastTickSample = 0;
-bool IdleCounting = true;
-bool TimeFrozen = false;
-std::array<HotKeyProc, HotKeyCount> HotKeys{};
-bool HotKeysEnabled = true;
-bool NoStatusLine = false;
-InactivityHookProc InactivityHook = nullptr;
-MinuteHookProc MinuteHook = nullptr;
-OutputTapProc OutputTap = nullptr;
-SwapExecHookProc SwapExecHook = nullptr;
+uint16_t IdleTicks;
+uint16_t IdleCheckedAt;
+uint16_t MinuteTicks;
+uint32_t LastTickSample;
+bool IdleCounting;
+bool TimeFrozen;
+std::array<HotKeyProc, HotKeyCount> HotKeys;
+bool HotKeysEnabled;
+bool NoStatusLine;
+InactivityHookProc InactivityHook;
+MinuteHookProc MinuteHook;
+OutputTapProc OutputTap;
+SwapExecHookProc SwapExecHook;
 std::string ProgramDir;
 std::string StartDir;
 std::string StartDirSlash;
 std::vector<SystemTypeEntry> SystemTypes;
-uint16_t SystemType = 0;
-uint8_t NodeNumber = 1;
+uint16_t SystemType;
+uint8_t NodeNumber;
 
 const std::array<HotKeyDefault, 20> DefaultHotKeys{{
     {16, SysopQuit},           // Alt-Q
