@@ -15,7 +15,9 @@ using namespace rt::literals;
 namespace {
 
 constexpr int FrameTop = 1, FrameBottom = 12;
-constexpr int HelpRow = 14, EchoRow = 16, RecentRow = 17, CursorStateRow = 18, EndRow = 20;
+// The echo row comes below the list of recent keys: a presenter draws top
+// down, so a new number on it means the rows above are new as well.
+constexpr int HelpRow = 14, CursorStateRow = 16, RecentRow = 17, EchoRow = 18, EndRow = 20;
 constexpr int LabelWidth = 22;  // pictures start in column 3 + LabelWidth
 
 void SetColours(int fg, int bg) {

@@ -65,6 +65,15 @@ std::optional<Echo> ReadEcho(const Screen& s) {
   return echo;
 }
 
+// The program leaves the cursor behind the number of the last key; a
+// presenter moves the cursor last, so a visible cursor there means the
+// whole screen has been drawn.
+bool AtEndOfEcho(const Screen& s, long number) {
+  std::string text = "Nr. " + std::to_string(number);
+  auto at = s.Find(text);
+  return at && (!s.cursorVisible || s.cursor == Position{at->x + int(text.size()), at->y});
+}
+
 class SmokeProgram : public ::testing::Test {
  protected:
   void SetUp() override { Launch(); }
@@ -83,7 +92,7 @@ class SmokeProgram : public ::testing::Test {
     std::optional<Echo> echo;
     bool seen = term->WaitFor([&](const Screen& s) {
       echo = ReadEcho(s);
-      return echo && echo->number > keys && echo->code == kSentinelCode;
+      return echo && echo->number > keys && echo->code == kSentinelCode && AtEndOfEcho(s, echo->number);
     });
     if (!seen || echo->recent.empty()) return std::nullopt;
     size_t count = size_t(echo->number - keys) - 1;
@@ -159,7 +168,7 @@ TEST_F(SmokeProgram, ShowsThePcColoursAsTheTerminalsColours) {
     EXPECT_EQ(Describe(Colour::Palette(0)), Describe(cell.bg)) << "foreground " << c;
     EXPECT_FALSE(cell.blink || cell.reverse) << "foreground " << c;
   }
-  auto bg = s.Find("01234567");
+  auto bg = s.Find("01234567 ");
   ASSERT_TRUE(bg) << s.Dump();
   ASSERT_NE(fg->y, bg->y);
   for (int c = 0; c < 8; ++c) {
@@ -277,7 +286,9 @@ TEST_F(SmokeProgram, ACharacterWithoutCodePageFormIsDroppedWithTheBell) {
 }
 
 TEST_F(SmokeProgram, AltXIsExtended45) {
+  // As on the PC, Shift (or Caps Lock) does not change an Alt key.
   ExpectKeys("\x1bx", {"0,45"});
+  ExpectKeys("\x1bX", {"0,45"});
 }
 
 TEST_F(SmokeProgram, MalformedSequencesAreDroppedWhole) {
@@ -294,25 +305,20 @@ TEST_F(SmokeProgram, MalformedSequencesAreDroppedWhole) {
 // ---- the cursor and the end ----------------------------------------------------
 
 TEST_F(SmokeProgram, CursorSitsAtTheBiosCursorAndF2HidesAndShowsIt) {
-  auto after = [](const Screen& s, long n) {
-    auto at = s.Find("Nr. " + std::to_string(n));
-    return at ? std::optional<Position>(Position{at->x + 4 + int(std::to_string(n).size()), at->y}) : std::nullopt;
-  };
   const Screen& start = term->Snapshot();
   EXPECT_TRUE(start.cursorVisible);
-  EXPECT_EQ(after(start, 0), std::optional<Position>(start.cursor)) << start.Dump();
+  EXPECT_TRUE(AtEndOfEcho(start, 0)) << start.Dump();
 
-  bool expectVisible = true;
+  bool visible = true;
   for (long n = 1; n <= 3; ++n) {
-    expectVisible = !expectVisible;
+    visible = !visible;
     term->SendKey("F2");
+    // Where a hidden cursor stands is nobody's business.
     bool seen = term->WaitFor([&](const Screen& s) {
-      return s.Contains("Nr. " + std::to_string(n)) && s.cursorVisible == expectVisible;
+      return s.cursorVisible == visible && s.Contains(visible ? "Cursor: sichtbar" : "Cursor: verborgen") &&
+             AtEndOfEcho(s, n);
     });
-    ASSERT_TRUE(seen) << "after F2 number " << n << "\n" << term->Snapshot().Dump();
-    const Screen& s = term->Snapshot();
-    EXPECT_TRUE(s.Contains(expectVisible ? "Cursor: sichtbar" : "Cursor: verborgen"));
-    EXPECT_EQ(after(s, n), std::optional<Position>(s.cursor)) << s.Dump();
+    EXPECT_TRUE(seen) << "after F2 number " << n << "\n" << term->Snapshot().Dump();
   }
   // Ending with the cursor hidden gives the terminal back with a cursor.
   ASSERT_FALSE(term->Snapshot().cursorVisible);
