@@ -58,7 +58,7 @@ TEST_F(Console, ControlCharacters) {
   rt::Write("\rQ");             // carriage return only
   EXPECT_EQ(TextAt(1, 1, 3), "QbZ");
   rt::Write("\nR");             // line feed keeps the column
-  EXPECT_EQ(CharAt(3, 2), 'R');
+  EXPECT_EQ(CharAt(2, 2), 'R');
   rt::GotoXY(1, 3);
   rt::Write("\x08");            // no backspace past the left edge
   EXPECT_EQ(rt::WhereX(), 1);
