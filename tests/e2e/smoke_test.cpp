@@ -78,11 +78,15 @@ class SmokeProgram : public ::testing::Test {
  protected:
   void SetUp() override { Launch(); }
 
-  void Launch(const Options& options = {}) {
+  // Starts the program afresh and, unless told otherwise, waits for its
+  // picture.
+  void Launch(const Options& options = {}, bool waitForPicture = true) {
     term = std::make_unique<TerminalSession>();
     keys = 0;
     ASSERT_TRUE(term->Start(SMOKE_BINARY, options)) << term->Error();
-    ASSERT_TRUE(term->WaitForText("Nr. 0")) << term->Snapshot().Dump();
+    if (waitForPicture) {
+      ASSERT_TRUE(term->WaitForText("Nr. 0")) << term->Snapshot().Dump();
+    }
   }
 
   // Sends the bytes, then the sentinel, and returns the codes the program
@@ -210,6 +214,24 @@ TEST_F(SmokeProgram, ALargerTerminalShowsTheScreenAtTheTopLeft) {
   EXPECT_EQ("╝", s.Text(80, 12, 1)) << s.Dump();
   EXPECT_EQ(std::string(20, ' '), s.Text(81, 1, 20));
   EXPECT_EQ(std::string(20, ' '), s.Text(1, 26, 20));
+  ExpectKeys(XtermKey("Up"), {"0,72"});
+}
+
+TEST_F(SmokeProgram, ASmallerTerminalAsksToBeEnlargedUntilItIs) {
+  Options small;
+  small.cols = 60;
+  small.rows = 20;
+  Launch(small, false);
+  auto asksForMore = [](const Screen& s) { return s.Contains("80 × 25") || s.Contains("80 x 25"); };
+  ASSERT_TRUE(term->WaitFor(asksForMore)) << term->Snapshot().Dump();
+  EXPECT_FALSE(term->Snapshot().Contains("Pivara-Testbild")) << term->Snapshot().Dump();
+
+  term->Resize(80, 25);
+  bool shown = term->WaitFor([](const Screen& s) { return s.Contains(" Pivara-Testbild ") && AtEndOfEcho(s, 0); });
+  ASSERT_TRUE(shown) << term->Snapshot().Dump();
+  const Screen& s = term->Snapshot();
+  EXPECT_EQ("╔", s.Text(1, 1, 1)) << s.Dump();
+  EXPECT_FALSE(asksForMore(s)) << s.Dump();
   ExpectKeys(XtermKey("Up"), {"0,72"});
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/codepage.h"
 #include "tests/e2e/xterm_keys.h"
 
 extern char** environ;
@@ -27,33 +29,17 @@ int MsUntil(Clock::time_point deadline) {
   return left > 0 ? int(left) : 0;
 }
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xF0 | (u >> 18));
-    out += char(0x80 | ((u >> 12) & 0x3F));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
-}
-
-std::u32string DecodeUtf8(std::string_view s) {
+// The needle of a search, as code points; malformed bytes never match.
+std::u32string CodePoints(std::string_view s) {
   std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t u = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k) u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out += u;
-    i += size_t(extra) + 1;
+  for (std::size_t i = 0; i < s.size();) {
+    long u = platform::DecodeUtf8(s.data(), s.size(), i);
+    if (u < 0) {
+      out += U'\uFFFD';
+      ++i;
+    } else {
+      out += char32_t(u);
+    }
   }
   return out;
 }
@@ -86,13 +72,13 @@ std::string Screen::Text(int x, int y, int length) const {
   std::string out;
   for (int col = x; col < x + length && col <= cols; ++col) {
     char32_t ch = At(col, y).ch;
-    if (ch) AppendUtf8(out, ch);  // 0: the right half of a wide character
+    if (ch) platform::AppendUtf8(out, ch);  // 0: the right half of a wide character
   }
   return out;
 }
 
 std::optional<Position> Screen::Find(std::string_view utf8) const {
-  std::u32string needle = DecodeUtf8(utf8);
+  std::u32string needle = CodePoints(utf8);
   if (needle.empty() || int(needle.size()) > cols) return std::nullopt;
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x + int(needle.size()) - 1 <= cols; ++x) {
@@ -237,6 +223,16 @@ void TerminalSession::Send(std::string_view bytes) {
 void TerminalSession::SendKey(std::string_view name) {
   Snapshot();  // the latest cursor-key mode
   Send(XtermKey(name, appCursor_ ? CursorKeys::Application : CursorKeys::Normal));
+}
+
+void TerminalSession::Resize(int cols, int rows) {
+  Snapshot();  // what was written for the old size lands on the old size
+  vterm_set_size(vt_, rows, cols);
+  struct winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+  dirty_ = true;
 }
 
 bool TerminalSession::Pump(int timeoutMs) {

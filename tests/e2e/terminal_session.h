@@ -96,6 +96,8 @@ class TerminalSession {
   // A named key of the xterm table (xterm_keys.h), in the cursor-key mode
   // the program has set.
   void SendKey(std::string_view name);
+  // The user resizes the terminal window: the program gets SIGWINCH.
+  void Resize(int cols, int rows);
 
   // The screen now, after everything the program has written so far.
   const Screen& Snapshot();
