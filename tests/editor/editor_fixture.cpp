@@ -106,6 +106,12 @@ std::string EditorTest::ScreenBytes() {
   return std::string(reinterpret_cast<const char*>(platform::TextMemory), platform::TextMemorySize);
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string Text(int x, int y, int length) { return platform::host::TextAt(x, y, length); }
 
 }  // namespace editortest

@@ -48,6 +48,9 @@ class EditorTest : public ::testing::Test {
   testsupport::TempDir dir;
 };
 
+// n copies of a UTF-8 text.
+std::string Repeat(const std::string& s, int n);
+
 // Text of row y from column x on, as UTF-8.
 std::string Text(int x, int y, int length);
 

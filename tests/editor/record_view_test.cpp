@@ -25,11 +25,6 @@ using platform::host::CharAt;
 
 constexpr uint8_t Attr(uint8_t fg, uint8_t bg) { return uint8_t(bg << 4 | fg); }
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 // A value area as the user reads it: trailing blanks dropped. Every cell
 // must be in the view's colours: text yellow on blue, blanks blue on blue.
