@@ -1,0 +1,317 @@
+#include "platform/host/terminal_display.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/codepage.h"
+#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal_modes.h"
+#include "platform/video.h"
+
+namespace platform::host {
+
+namespace {
+
+bool isOpen = false;
+bool suspended = false;
+int outFd = -1;
+int modesFd = -1;  // the terminal whose modes we set, -1 for none
+bool fixedSize = false;
+int termRows = 0, termCols = 0;
+ColourDepth depth = ColourDepth::None;
+std::string glyph[256];  // each CP437 code as the terminal's bytes
+
+// What the terminal shows, as far as we wrote it.
+uint8_t shown[TextMemorySize];
+bool redrawAll = true;
+bool showingTooSmall = false;
+uint32_t shownGeneration = 0;
+int shownCursor = -1;       // 0 hidden, 1 normal, 2 block; -1 not known
+int atRow = -1, atCol = -1;  // the terminal's cursor, -1 when not known
+int termAttr = -1;           // the attribute the terminal writes with, or one of these:
+constexpr int AttrUnknown = -1, AttrReset = -2;
+
+std::string out;  // collected, then written in one go
+
+void Flush() {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = write(outFd, out.data() + done, out.size() - done);
+    if (n > 0) {
+      done += std::size_t(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{outFd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the terminal is gone; nothing to be done about it
+    }
+  }
+  out.clear();
+}
+
+std::string GlyphBytes(char32_t u, bool utf8) {
+  std::string s;
+  if (utf8) {
+    AppendUtf8(s, u);
+    return s;
+  }
+  char buf[MB_LEN_MAX];
+  std::mbstate_t state{};
+  std::size_t n = std::wcrtomb(buf, wchar_t(u), &state);
+  return n == std::size_t(-1) ? std::string("?") : std::string(buf, n);
+}
+
+void MakeGlyphs() {
+  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (int c = 0; c < 256; ++c) glyph[c] = GlyphBytes(UnicodeFromCp437(uint8_t(c)), utf8);
+}
+
+ColourDepth ChooseDepth() {
+  int n = TerminalColours();
+  if (TerminalDirectColour()) return ColourDepth::Direct;
+  if (n >= 16) return ColourDepth::Sixteen;
+  if (n >= 8) return ColourDepth::Eight;
+  return ColourDepth::None;
+}
+
+// How a PC attribute is made on this terminal.
+struct Look {
+  int fg = 0, bg = 0;  // terminal colour numbers
+  bool blink = false, bold = false, reverse = false;
+};
+
+Look LookOf(uint8_t attr) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  Look l;
+  l.blink = (attr & 0x80) != 0;
+  switch (depth) {
+    case ColourDepth::None:
+      l.bold = (fg & 8) != 0;
+      l.reverse = bg != 0;
+      break;
+    case ColourDepth::Eight:
+      l.bold = (fg & 8) != 0;
+      l.fg = AnsiColour(fg & 7);
+      l.bg = AnsiColour(bg);
+      break;
+    case ColourDepth::Sixteen:
+      l.fg = AnsiColour(fg);
+      l.bg = AnsiColour(bg);
+      break;
+    case ColourDepth::Direct:
+      l.fg = int(VgaRgb(fg));
+      l.bg = int(VgaRgb(bg));
+      break;
+  }
+  return l;
+}
+
+// Only what differs from the terminal's present attribute; blink, bold
+// and reverse can only be switched off by a reset of everything.
+void SetAttr(uint8_t attr) {
+  if (termAttr == attr) return;
+  Look want = LookOf(attr);
+  Look have;
+  bool reset = termAttr == AttrUnknown;
+  bool plain = termAttr < 0;  // nothing set: every part is to be written
+  if (!plain) {
+    have = LookOf(uint8_t(termAttr));
+    reset = (have.blink && !want.blink) || (have.bold && !want.bold) || (have.reverse && !want.reverse);
+    plain = reset;
+  }
+  if (reset) AppendCap(out, Cap::ResetAttributes);
+  if (want.blink && (plain || !have.blink)) AppendCap(out, Cap::Blink);
+  if (want.bold && (plain || !have.bold)) AppendCap(out, Cap::Bold);
+  if (want.reverse && (plain || !have.reverse)) AppendCap(out, Cap::Reverse);
+  if (depth != ColourDepth::None) {
+    if (plain || want.fg != have.fg) AppendForeground(out, want.fg);
+    if (plain || want.bg != have.bg) AppendBackground(out, want.bg);
+  }
+  termAttr = attr;
+}
+
+void MoveTo(int row, int col) {
+  if (row == atRow && col == atCol) return;
+  AppendMove(out, row, col);
+  atRow = row;
+  atCol = col;
+}
+
+void DrawCell(int row, int col, uint8_t ch, uint8_t attr) {
+  // Where the last cell would scroll the terminal, it stays unwritten.
+  if (row == termRows - 1 && col == termCols - 1 && LastColumnWraps()) return;
+  MoveTo(row, col);
+  SetAttr(attr);
+  out += glyph[ch];
+  if (++atCol >= termCols) atRow = atCol = -1;  // where the cursor is now depends on the terminal
+}
+
+void ClearTerminal() {
+  AppendCap(out, Cap::ResetAttributes);
+  AppendCap(out, Cap::Clear);
+  termAttr = AttrReset;
+  atRow = atCol = 0;  // clearing homes the cursor
+}
+
+void SetCursor(int visibility) {
+  if (visibility == shownCursor) return;
+  shownCursor = visibility;
+  if (visibility == 0) AppendCap(out, Cap::HideCursor);
+  else if (visibility == 2 && HasCap(Cap::BlockCursor)) AppendCap(out, Cap::BlockCursor);
+  else AppendCap(out, Cap::ShowCursor);
+}
+
+bool BigEnough() { return termRows >= ScreenRows && termCols >= ScreenCols; }
+
+void ShowTooSmall() {
+  ClearTerminal();
+  SetCursor(0);
+  const char* lines[] = {"Das Terminal ist zu klein: bitte auf mindestens", "80 x 25 Zeichen vergrößern.",
+                         "The terminal is too small: please make it at", "least 80 x 25 characters."};
+  for (int row = 0; row < 4 && row < termRows; ++row) {
+    MoveTo(row, 0);
+    std::string cp437 = Utf8ToCp437(lines[row]);
+    for (std::size_t i = 0; i < cp437.size() && int(i) < termCols; ++i) out += glyph[uint8_t(cp437[i])];
+    atRow = atCol = -1;
+  }
+}
+
+void ReadSize() {
+  winsize ws{};
+  if (!fixedSize && ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    termRows = ws.ws_row;
+    termCols = ws.ws_col;
+  }
+}
+
+void TakeTerminal() {
+  if (modesFd >= 0) EnterRawMode(modesFd);
+  AppendCap(out, Cap::EnterScreen);
+  RedrawDisplay();
+}
+
+void GiveTerminalBack() {
+  AppendCap(out, Cap::ResetAttributes);
+  AppendCap(out, Cap::ShowCursor);
+  AppendCap(out, Cap::LeaveScreen);
+  Flush();
+  if (modesFd >= 0) LeaveRawMode();
+}
+
+}  // namespace
+
+bool OpenDisplay(int outputFd, int inputFd, const char* termType, int rows, int cols) {
+  if (!LoadTerminalCaps(termType, outputFd)) return false;
+  outFd = outputFd;
+  modesFd = isatty(inputFd) ? inputFd : isatty(outputFd) ? outputFd : -1;
+  fixedSize = rows > 0 && cols > 0;
+  termRows = fixedSize ? rows : ScreenRows;
+  termCols = fixedSize ? cols : ScreenCols;
+  ReadSize();
+  depth = ChooseDepth();
+  MakeGlyphs();
+  isOpen = true;
+  suspended = false;
+  TakeTerminal();
+  Flush();
+  return true;
+}
+
+bool DisplayOpen() { return isOpen; }
+ColourDepth DisplayColours() { return depth; }
+
+std::string DisplayResetText() {
+  std::string text;
+  if (!isOpen) return text;
+  AppendCap(text, Cap::ResetAttributes);
+  AppendCap(text, Cap::ShowCursor);
+  AppendCap(text, Cap::LeaveScreen);
+  return text;
+}
+
+void RedrawDisplay() {
+  redrawAll = true;
+  shownCursor = -1;
+}
+
+void PresentDisplay() {
+  if (!isOpen || suspended) return;
+  if (!redrawAll && VideoGeneration() == shownGeneration) return;
+  shownGeneration = VideoGeneration();
+  if (!BigEnough()) {
+    if (!showingTooSmall || redrawAll) ShowTooSmall();
+    showingTooSmall = true;
+    redrawAll = false;
+    Flush();
+    return;
+  }
+  if (showingTooSmall) {
+    showingTooSmall = false;
+    RedrawDisplay();
+  }
+  bool all = redrawAll;
+  redrawAll = false;
+  if (all) ClearTerminal();
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int col = 0; col < ScreenCols; ++col) {
+      int i = (row * ScreenCols + col) * 2;
+      if (!all && shown[i] == TextMemory[i] && shown[i + 1] == TextMemory[i + 1]) continue;
+      shown[i] = TextMemory[i];
+      shown[i + 1] = TextMemory[i + 1];
+      DrawCell(row, col, shown[i], shown[i + 1]);
+    }
+  }
+  int row = CursorRow(), col = CursorCol();
+  bool visible = !CursorHidden() && row < ScreenRows && col < ScreenCols;
+  // A tall cursor (start line 0..3) is the block one.
+  SetCursor(!visible ? 0 : ((CursorShape() >> 8) & 0x1F) < 4 ? 2 : 1);
+  if (visible) MoveTo(row, col);
+  Flush();
+}
+
+void ResizeDisplay() {
+  if (!isOpen) return;
+  ReadSize();
+  RedrawDisplay();
+  PresentDisplay();
+}
+
+void SuspendDisplay() {
+  if (!isOpen || suspended) return;
+  GiveTerminalBack();
+  suspended = true;
+}
+
+void ResumeDisplay() {
+  if (!isOpen || !suspended) return;
+  suspended = false;
+  ReadSize();  // the child may have seen the terminal resized
+  TakeTerminal();
+  PresentDisplay();
+}
+
+void DisplayBell() {
+  if (!isOpen || suspended) return;
+  if (HasCap(Cap::Bell)) AppendCap(out, Cap::Bell);
+  else out += '\a';
+  Flush();
+}
+
+void CloseDisplay() {
+  if (!isOpen) return;
+  if (!suspended) GiveTerminalBack();
+  isOpen = false;
+  suspended = false;
+}
+
+}  // namespace platform::host
