@@ -26,10 +26,8 @@ void FillScreen() {
 
 long Written() { return long(lseek(memoryFile, 0, SEEK_CUR)); }
 
-void Rewind() {
-  lseek(memoryFile, 0, SEEK_SET);
-  [[maybe_unused]] int r = ftruncate(memoryFile, 0);
-}
+// The next present writes from the start again; the offset then is its size.
+void Rewind() { lseek(memoryFile, 0, SEEK_SET); }
 
 // The display on a fresh memory file, the busy screen on it, the cursor
 // shown at the bottom left (as while a field waits for input) or hidden.

@@ -262,7 +262,9 @@ void PresentDisplay() {
   bool all = redrawAll;
   redrawAll = false;
   if (all) ClearTerminal();
+  constexpr std::size_t RowBytes = ScreenCols * 2;
   for (int row = 0; row < ScreenRows; ++row) {
+    if (!all && std::memcmp(shown + row * RowBytes, TextMemory + row * RowBytes, RowBytes) == 0) continue;
     for (int col = 0; col < ScreenCols; ++col) {
       int i = (row * ScreenCols + col) * 2;
       if (!all && shown[i] == TextMemory[i] && shown[i + 1] == TextMemory[i + 1]) continue;
