@@ -69,7 +69,8 @@ void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const Halfbloc
   const int w = layout.width, h = layout.height;
   rgb.assign(size_t(w) * size_t(h), 0);
   if (w < 1 || h < 1) return;
-  std::vector<uint32_t> across(static_cast<size_t>(w));  // one source row, already narrowed
+  std::vector<int> firstX(static_cast<size_t>(w)), lastX(static_cast<size_t>(w));
+  for (int tx = 0; tx < w; ++tx) Span(tx, w, GraphicsWidth, firstX[size_t(tx)], lastX[size_t(tx)]);
   for (int ty = 0; ty < h; ++ty) {
     int y0, y1;
     Span(ty, h, GraphicsHeight, y0, y1);
@@ -77,13 +78,10 @@ void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const Halfbloc
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = &pixels[y * GraphicsWidth];
       for (int tx = 0; tx < w; ++tx) {
-        int x0, x1;
-        Span(tx, w, GraphicsWidth, x0, x1);
-        uint32_t c = 0;
-        for (int x = x0; x < x1; ++x) c = BrighterOf(c, palette[row[x]]);
-        across[size_t(tx)] = c;
+        uint32_t c = out[tx];
+        for (int x = firstX[size_t(tx)]; x < lastX[size_t(tx)]; ++x) c = BrighterOf(c, palette[row[x]]);
+        out[tx] = c;
       }
-      for (int tx = 0; tx < w; ++tx) out[tx] = BrighterOf(out[tx], across[size_t(tx)]);
     }
   }
 }
