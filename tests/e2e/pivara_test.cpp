@@ -325,6 +325,9 @@ TEST_F(Pivara, ContestNoticeUntilTheLastDayOfAugust1996) {
     SCOPED_TRACE(c.date);
     Options options;
     options.env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+    // Under AddressSanitizer the preloaded faketime library comes first.
+    const char* asan = getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
     Launch({"-f", c.date, PIVARA_BINARY, "events.dat"}, options, faketime);
     if (c.shown) {
       ASSERT_TRUE(term->WaitForText(" WETTBEWERB ")) << term->Snapshot().Dump();
