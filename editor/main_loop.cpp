@@ -1,7 +1,9 @@
 #include "editor/main_loop.h"
 
 
+#include "editor/edit_form.h"
 #include "editor/event_file.h"
+#include "editor/event_text_editor.h"
 #include "editor/help_screens.h"
 #include "editor/key_wait.h"
 #include "editor/record_view.h"
@@ -45,7 +47,7 @@ void MarkCurrent() {
 void QuitAtOnce() { QuitRequested = true; }
 
 constexpr KeyBinding kOrdinaryKeys[] = {
-    {13, nullptr},  // Enter: edit the event text
+    {13, EditCurrentEventText},  // Enter: edit the event text
     {'+', Navigate<Forward1>},
     {'-', Navigate<Backward1>},
     {' ', nullptr},  // direct selection, as ALT-D
@@ -55,8 +57,8 @@ constexpr KeyBinding kOrdinaryKeys[] = {
 constexpr KeyBinding kExtendedKeys[] = {
     {59, ShowHelp},         // F1
     {60, ShowProgramInfo},  // F2
-    {18, nullptr},          // ALT-E: as Enter
-    {33, nullptr},          // ALT-F: edit the flags
+    {18, EditCurrentEventText},  // ALT-E: as Enter
+    {33, EditCurrentFlags},      // ALT-F: edit the flags
     {31, nullptr},          // ALT-S: search
     {50, MarkCurrent},      // ALT-M
     {23, nullptr},          // ALT-I: import
