@@ -213,7 +213,9 @@ void GiveTerminalBack() {
 bool OpenDisplay(int outputFd, int inputFd, const char* termType, int rows, int cols) {
   if (!LoadTerminalCaps(termType, outputFd)) return false;
   outFd = outputFd;
-  modesFd = isatty(inputFd) ? inputFd : isatty(outputFd) ? outputFd : -1;
+  // Keys from a pipe: the terminal keeps its modes, so that Ctrl-C still
+  // ends a program that will never see a key.
+  modesFd = isatty(inputFd) ? inputFd : -1;
   fixedSize = rows > 0 && cols > 0;
   termRows = fixedSize ? rows : ScreenRows;
   termCols = fixedSize ? cols : ScreenCols;

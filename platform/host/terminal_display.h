@@ -10,8 +10,8 @@
 
 namespace platform::host {
 
-// Takes over the terminal on outFd (inFd, or else outFd, gets the raw
-// modes when it is a terminal). termType null means $TERM. rows and cols,
+// Takes over the terminal on outFd (inFd gets the raw modes when it is a
+// terminal). termType null means $TERM. rows and cols,
 // when given, fix the size, for output into a pipe or file (the
 // benchmark). False when the terminal is unknown or cannot address the
 // cursor; nothing is changed then.
