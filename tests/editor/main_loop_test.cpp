@@ -104,8 +104,8 @@ TEST_F(MainLoop, AKeyThatDoesNotMoveDoesNotRedraw) {
 
 TEST_F(MainLoop, KeysWithoutACommandChangeNothing) {
   // Unlisted keys, and those whose commands are not part of the editor yet.
-  const Key keys[] = {{"a", false, 'a'},     {"Enter", false, 13},  {"space", false, ' '}, {"Del char", false, 127},
-                      {"zero", false, 0},    {"F3", true, 61},      {"ALT-E", true, 18},   {"ALT-F", true, 33},
+  const Key keys[] = {{"a", false, 'a'},     {"space", false, ' '}, {"Del char", false, 127},
+                      {"zero", false, 0},    {"F3", true, 61},
                       {"ALT-S", true, 31},   {"ALT-I", true, 23},   {"ALT-D", true, 32},   {"ALT-J", true, 36},
                       {"Ins", true, 82},     {"Del", true, 83},     {"scan 255", true, 255}, {"ALT-Q", true, 16}};
   Start(3, 1);
