@@ -86,6 +86,13 @@ void WriteAt(int x, int y, std::string_view text) {
   rt::Write(text);
 }
 
+// A plain window of white text on blue, the screen saved beneath it.
+void OpenInformationWindow(int x1, int y1, int x2, int y2, std::string_view title) {
+  screen::SaveScreen();
+  screen::OpenWindow(x1, y1, x2, y2, 14, 1, title);
+  screen::SetColours(15, 1);
+}
+
 // The end of every one of these screens: one key code, then the screen as
 // it was.
 void WaitAndRestore() {
@@ -112,17 +119,13 @@ void ShowHelp() {
 }
 
 void ShowProgramInfo() {
-  screen::SaveScreen();
-  screen::OpenWindow(14, 5, 66, 15, 14, 1, "Programm-Info");
-  screen::SetColours(15, 1);
+  OpenInformationWindow(14, 5, 66, 15, "Programm-Info");
   for (const PlacedLine& line : kProgramInfo) WriteAt(16, line.row, line.text);
   WaitAndRestore();
 }
 
 void ShowContestNotice() {
-  screen::SaveScreen();
-  screen::OpenWindow(9, 5, 69, 20, 14, 1, "WETTBEWERB");
-  screen::SetColours(15, 1);
+  OpenInformationWindow(9, 5, 69, 20, "WETTBEWERB");
   for (const PlacedLine& line : kContestNotice) screen::WriteCentred(line.text, line.row);
   WaitAndRestore();
 }

@@ -102,12 +102,11 @@ TEST_F(MainLoop, AKeyThatDoesNotMoveDoesNotRedraw) {
   }
 }
 
-TEST_F(MainLoop, KeysWithoutACommandChangeNothing) {
-  // Unlisted keys, and those whose commands are not part of the editor yet.
-  const Key keys[] = {{"a", false, 'a'},     {"space", false, ' '}, {"Del char", false, 127},
-                      {"zero", false, 0},    {"F3", true, 61},
-                      {"ALT-S", true, 31},   {"ALT-I", true, 23},   {"ALT-D", true, 32},   {"ALT-J", true, 36},
-                      {"Ins", true, 82},     {"Del", true, 83},     {"scan 255", true, 255}, {"ALT-Q", true, 16}};
+TEST_F(MainLoop, UnlistedKeysChangeNothing) {
+  // Keys that neither table lists.
+  const Key keys[] = {{"a", false, 'a'},  {"J", false, 'J'},      {"Tab", false, 9},      {"Del char", false, 127},
+                      {"zero", false, 0}, {"umlaut", false, 132}, {"F3", true, 61},       {"F10", true, 68},
+                      {"ALT-Q", true, 16}, {"ALT-A", true, 30},   {"Shift-Tab", true, 15}, {"scan 255", true, 255}};
   Start(3, 1);
   std::string file = EventFileBytes();
   for (const Key& k : keys) {

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "door/door_core.h"
 #include "editor/event_file.h"
+#include "errreport/reporter.h"
 #include "editor/main_loop.h"
 #include "launcher/run_command.h"
 #include "platform/clock.h"
@@ -58,6 +60,22 @@ TEST_F(Program, StartsOnTheNamedFileAndWaitsInTheMainLoop) {
   EXPECT_EQ(platform::CursorShape(), platform::CursorShapeHidden);
   EXPECT_EQ(editor::EventFileName, screen::UpperCaseAscii(dir.dosFile("EVENTS.DAT")));
   EXPECT_TRUE(launcher::ComSpec.empty());
+}
+
+TEST_F(Program, UnitsStartInOrderAndTheReportEndsFirst) {
+  UseEventFile(Bytes(Numbered(1)));
+  launcher::ComSpec = "C:\\ALT\\COMMAND.COM";
+  rt::DirectVideo = true;
+  EXPECT_EQ(RunPivara({editor::EventFileName}), std::nullopt);
+  EXPECT_TRUE(launcher::ComSpec.empty()) << "the launcher forgot its interpreter";
+  EXPECT_FALSE(rt::DirectVideo) << "output goes through the video BIOS";
+  EXPECT_EQ(door::ProgramDir, dir.dos() + "\\");
+  EXPECT_EQ(errreport::ReporterConfig.ProgramName.str(), "PIVARA");
+  // The end-of-program chain: the reporter, installed last, runs first and
+  // hands over to the door library's exit.
+  ASSERT_EQ(rt::ExitProc, &errreport::ReportRuntimeError);
+  rt::ExitProc();
+  EXPECT_EQ(rt::ExitProc, &door::DoorExit);
 }
 
 TEST_F(Program, BarsFillTheirRowsWithoutScrolling) {
