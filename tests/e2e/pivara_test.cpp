@@ -125,6 +125,11 @@ class Pivara : public ::testing::Test {
     file += EventRecordBytes({"Drittes Ereignis"}, 0, std::string(6, '\0'), 0, 1, 0);
     Write("EVENTS.DAT", file);
   }
+  // The program's exit code, -1 when it did not end in time.
+  int ExitCode() {
+    auto code = term->WaitForExit();
+    return code ? *code : -1;
+  }
   bool MainScreenShows(const std::string& position) {
     return term->WaitFor([&](const Screen& s) {
       return s.Row(15).find(position) != std::string::npos && s.Row(25).find("Löschen") != std::string::npos;
@@ -187,9 +192,7 @@ TEST_F(Pivara, MainScreenCellByCell) {
 
 TEST_F(Pivara, SyntaxHelpStaysOnTheTerminal) {
   Launch({"/?"});
-  auto code = term->WaitForExit();
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ExitCode(), 0);
   const Screen& s = term->Snapshot();
   EXPECT_TRUE(s.Contains(" Talvix QUARX EREIGNIS-EDITOR ■ Hilfsprogramm für Talvix QUARX 1.11")) << s.Dump();
   EXPECT_TRUE(s.Contains("SYNTAX    : PIVARA.EXE [EREIGNISSDATEI] [/?]")) << s.Dump();
@@ -199,9 +202,7 @@ TEST_F(Pivara, SyntaxHelpStaysOnTheTerminal) {
 
 TEST_F(Pivara, TheRebuildFileNameIsRefusedOnlyBare) {
   Launch({"pivara.tmp"});
-  auto code = term->WaitForExit();
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 100);
+  EXPECT_EQ(ExitCode(), 100);
   EXPECT_TRUE(term->Snapshot().Contains("Als Dateinamen _NICHT_ PIVARA.TMP nehmen (wird intern benutzt)!"))
       << term->Snapshot().Dump();
   EXPECT_FALSE(fs::exists(File("pivara.tmp")));
@@ -210,9 +211,7 @@ TEST_F(Pivara, TheRebuildFileNameIsRefusedOnlyBare) {
   Launch({".\\PIVARA.TMP"});
   ASSERT_TRUE(MainScreenShows("1/1 (NICHT AKTIV) (.\\PIVARA.TMP)")) << term->Snapshot().Dump();
   term->SendKey("Alt-X");
-  code = term->WaitForExit();
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(Read("PIVARA.TMP").size(), 1085u);
 }
 
@@ -233,9 +232,7 @@ TEST_F(Pivara, AnEmptyFileEndsWithTheReport) {
   EXPECT_TRUE(s.Contains("Diese Fehlermeldung bitte an:")) << s.Dump();
   EXPECT_TRUE(term->Running()) << "the report waits for a key";
   term->SendKey("Enter");
-  auto code = term->WaitForExit();
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 100);
+  EXPECT_EQ(ExitCode(), 100);
   EXPECT_TRUE(term->Snapshot().Contains("[ Lesefehler ]")) << "the report stays on the terminal";
   EXPECT_FALSE(term->Snapshot().Contains("Runtime error"));
   EXPECT_EQ(Read("LEER.DAT"), "");
@@ -287,9 +284,7 @@ TEST_F(Pivara, StepMarkQuitAndFindTheMarkNextTime) {
   ASSERT_TRUE(term->WaitForText("Programm wirklich beenden (J/n) ? ")) << term->Snapshot().Dump();
   EXPECT_TRUE(term->Snapshot().cursorVisible) << "the question shows the cursor";
   term->SendKey("Enter");
-  auto code = term->WaitForExit();
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ExitCode(), 0);
   EXPECT_TRUE(term->Snapshot().Contains("Jetzt musst Du aber auch QUARX zocken :-)")) << term->Snapshot().Dump();
   EXPECT_EQ(Read("EVENTS.DAT")[1085 + 779], 1);
 
@@ -339,9 +334,7 @@ TEST_F(Pivara, ContestNoticeUntilTheLastDayOfAugust1996) {
     EXPECT_FALSE(term->Snapshot().Contains("WETTBEWERB")) << term->Snapshot().Dump();
     // Once the main loop waits, ALT-X ends the program: the notice is gone.
     term->SendKey("Alt-X");
-    auto code = term->WaitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(ExitCode(), 0);
   }
 }
 
