@@ -28,11 +28,7 @@ void HalfblockPicture(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     promo::RunFrame();
-    for (int i = 0; i < 256; ++i) {
-      platform::DacColour c = platform::DacEntry(i);
-      palette[i] = uint32_t(platform::DacTo8Bit(c.red)) << 16 | uint32_t(platform::DacTo8Bit(c.green)) << 8 |
-                   platform::DacTo8Bit(c.blue);
-    }
+    for (int i = 0; i < 256; ++i) palette[i] = platform::DacEntryRgb(i);
     platform::host::ScalePicture(platform::GraphicsMemory, palette, layout, after);
     bytes += platform::host::DrawCells(layout, before, after).size();
     before.swap(after);

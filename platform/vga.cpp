@@ -138,6 +138,11 @@ const bool installed = (ModeSetHook = OnModeSet, LoadDefaultDac(), true);
 
 DacColour DacEntry(int index) { return dac[index & 0xFF]; }
 
+uint32_t DacEntryRgb(int index) {
+  DacColour c = DacEntry(index);
+  return uint32_t(DacTo8Bit(c.red)) << 16 | uint32_t(DacTo8Bit(c.green)) << 8 | DacTo8Bit(c.blue);
+}
+
 void OutPort(uint16_t port, uint8_t value) {
   switch (port) {
     case PortDacWriteIndex:

@@ -23,6 +23,8 @@ DacColour DacEntry(int index);  // index 0..255
 
 // A 6-bit DAC value as an 8-bit intensity: 0 stays 0, 63 becomes 255.
 constexpr uint8_t DacTo8Bit(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+// An entry as the host shows it: 0xRRGGBB, 8 bits each.
+uint32_t DacEntryRgb(int index);
 
 // Ports. 3C8h sets the DAC write index and starts at red; each write to
 // 3C9h stores one component (its low six bits), and after blue the index

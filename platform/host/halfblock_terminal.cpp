@@ -256,10 +256,7 @@ void Present() {
     std::lock_guard guard(mutex);
     if (jobReady || writing) return;  // the last picture is still on its way: drop this one
     std::memcpy(jobPixels, GraphicsMemory, sizeof jobPixels);
-    for (int i = 0; i < 256; ++i) {
-      DacColour c = DacEntry(i);
-      jobPalette[i] = uint32_t(DacTo8Bit(c.red)) << 16 | uint32_t(DacTo8Bit(c.green)) << 8 | DacTo8Bit(c.blue);
-    }
+    for (int i = 0; i < 256; ++i) jobPalette[i] = DacEntryRgb(i);
     jobReady = true;
   }
   changed.notify_all();

@@ -40,8 +40,8 @@ bool WritePng(std::FILE* file, std::string& error) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
-    DacColour c = DacEntry(i);
-    palette[i] = {DacTo8Bit(c.red), DacTo8Bit(c.green), DacTo8Bit(c.blue)};
+    uint32_t rgb = DacEntryRgb(i);
+    palette[i] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
   }
   png_set_PLTE(png, info, palette, 256);
   png_write_info(png, info);

@@ -49,10 +49,7 @@ void Present() {
     shown = true;
   }
   uint32_t rgb[256];
-  for (int i = 0; i < 256; ++i) {
-    DacColour c = DacEntry(i);
-    rgb[i] = 0xFF000000u | uint32_t(DacTo8Bit(c.red)) << 16 | uint32_t(DacTo8Bit(c.green)) << 8 | DacTo8Bit(c.blue);
-  }
+  for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | DacEntryRgb(i);
   for (int i = 0; i < GraphicsMemorySize; ++i) pixels[i] = rgb[GraphicsMemory[i]];
   SDL_UpdateTexture(texture, nullptr, pixels, GraphicsWidth * int(sizeof(uint32_t)));
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -58,12 +58,7 @@ TEST(CaptureMode, PictureIsExactlyTheFrameRunInProcess) {
     promo::RunFrames(uint64_t(frames));
     ASSERT_EQ(png.pixels.size(), size_t(platform::GraphicsMemorySize));
     EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), platform::GraphicsMemory));
-    ASSERT_EQ(png.palette.size(), 256u);
-    for (int i = 0; i < 256; ++i) {
-      platform::DacColour c = platform::DacEntry(i);
-      std::array<uint8_t, 3> want{platform::DacTo8Bit(c.red), platform::DacTo8Bit(c.green), platform::DacTo8Bit(c.blue)};
-      ASSERT_EQ(png.palette[size_t(i)], want) << "entry " << i;
-    }
+    EXPECT_EQ(png.palette, promo_test::DacAsPalette());
   }
 }
 

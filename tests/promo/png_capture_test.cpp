@@ -26,12 +26,7 @@ TEST(PngCapture, IndexedPictureWithTheDacAsPalette) {
   EXPECT_EQ(png.height, 200);
   EXPECT_EQ(png.bitDepth, 8);
   EXPECT_EQ(png.colourType, 3);  // palette
-  ASSERT_EQ(png.palette.size(), 256u);
-  for (int i = 0; i < 256; ++i) {
-    platform::DacColour c = platform::DacEntry(i);
-    std::array<uint8_t, 3> want{platform::DacTo8Bit(c.red), platform::DacTo8Bit(c.green), platform::DacTo8Bit(c.blue)};
-    EXPECT_EQ(png.palette[size_t(i)], want) << "entry " << i;
-  }
+  EXPECT_EQ(png.palette, promo_test::DacAsPalette());
   ASSERT_EQ(png.pixels.size(), size_t(platform::GraphicsMemorySize));
   EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), platform::GraphicsMemory));
 }

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "platform/vga.h"
+
 namespace promo_test {
 
 namespace {
@@ -49,6 +51,15 @@ PngFile ReadPng(const std::string& path) {
   }
   Read(file, out);
   std::fclose(file);
+  return out;
+}
+
+std::vector<std::array<uint8_t, 3>> DacAsPalette() {
+  std::vector<std::array<uint8_t, 3>> out;
+  for (int i = 0; i < 256; ++i) {
+    platform::DacColour c = platform::DacEntry(i);
+    out.push_back({platform::DacTo8Bit(c.red), platform::DacTo8Bit(c.green), platform::DacTo8Bit(c.blue)});
+  }
   return out;
 }
 

@@ -16,4 +16,8 @@ struct PngFile {
 
 PngFile ReadPng(const std::string& path);
 
+// The palette a capture of the current DAC must carry: each 6-bit value v
+// as (v << 2) | (v >> 4).
+std::vector<std::array<uint8_t, 3>> DacAsPalette();
+
 }  // namespace promo_test
