@@ -34,20 +34,19 @@ void Label(int row, std::string_view text) {
 
 void DrawFrame() {
   SetColours(14, 1);
-  std::string top = "\xC9", bottom = "\xC8";  // ╔ ╚
-  top.append(78, '\xCD');
-  bottom.append(78, '\xCD');
-  top += '\xBB';     // ╗
-  bottom += '\xBC';  // ╝
+  const char edge = "═"_cp437[0], side = "║"_cp437[0];
+  std::string top(78, edge), bottom(78, edge);
+  top = std::string("╔"_cp437) + top + std::string("╗"_cp437);
+  bottom = std::string("╚"_cp437) + bottom + std::string("╝"_cp437);
   std::string_view title = " Pivara-Testbild ";
   top.replace((80 - title.size()) / 2, title.size(), title);
   rt::GotoXY(1, FrameTop);
   rt::Write(top);
   for (int y = FrameTop + 1; y < FrameBottom; ++y) {
     rt::GotoXY(1, y);
-    rt::Write('\xBA');  // ║
+    rt::Write(side);
     rt::GotoXY(80, y);
-    rt::Write('\xBA');
+    rt::Write(side);
   }
   rt::GotoXY(1, FrameBottom);
   rt::Write(bottom);
@@ -69,7 +68,7 @@ void DrawPicture() {
 
   Label(2, "Schatten:");
   SetColours(15, 0);
-  rt::Write("\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xDB\xDB\xDB\xDB");  // ░▒▓█
+  rt::Write("░░░░▒▒▒▒▓▓▓▓████"_cp437);
 
   Label(3, "Umlaute:");
   SetColours(15, 0);
