@@ -2,6 +2,7 @@
 // extended keys, named as a user knows them.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,7 @@ constexpr ScriptedKey KeyEnter{13, 28}, KeyEsc{27, 1}, KeyBackspace{8, 14}, KeyC
 struct Keys {
   std::vector<ScriptedKey> keys;
   Keys(const char* cp437) : Keys(std::string_view(cp437)) {}
+  Keys(const std::string& cp437) : Keys(std::string_view(cp437)) {}
   Keys(std::string_view cp437) {
     for (char c : cp437) keys.push_back(Chr(c));
   }
