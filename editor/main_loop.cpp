@@ -5,8 +5,11 @@
 #include "editor/event_file.h"
 #include "editor/event_text_editor.h"
 #include "editor/help_screens.h"
+#include "editor/import.h"
+#include "editor/insert_delete.h"
 #include "editor/key_wait.h"
 #include "editor/record_view.h"
+#include "editor/search.h"
 #include "multitask/multitasker.h"
 #include "runtime/console.h"
 #include "screen/screen.h"
@@ -50,7 +53,7 @@ constexpr KeyBinding kOrdinaryKeys[] = {
     {13, EditCurrentEventText},  // Enter: edit the event text
     {'+', Navigate<Forward1>},
     {'-', Navigate<Backward1>},
-    {' ', nullptr},  // direct selection, as ALT-D
+    {' ', SelectDirectly},  // direct selection, as ALT-D
     {27, ConfirmQuit},
 };
 
@@ -59,14 +62,14 @@ constexpr KeyBinding kExtendedKeys[] = {
     {60, ShowProgramInfo},  // F2
     {18, EditCurrentEventText},  // ALT-E: as Enter
     {33, EditCurrentFlags},      // ALT-F: edit the flags
-    {31, nullptr},          // ALT-S: search
+    {31, SearchFromCurrent},    // ALT-S: search
     {50, MarkCurrent},      // ALT-M
-    {23, nullptr},          // ALT-I: import
-    {32, nullptr},          // ALT-D: direct selection
+    {23, ImportIntoEventFile},  // ALT-I: import
+    {32, SelectDirectly},       // ALT-D: direct selection
     {36, nullptr},          // ALT-J: DOS shell
     {45, QuitAtOnce},       // ALT-X
-    {82, nullptr},          // Ins: insert a record
-    {83, nullptr},          // Del: delete the record
+    {82, InsertNewRecord},      // Ins: insert a record
+    {83, DeleteCurrentRecord},  // Del: delete the record
     {71, Navigate<GoToFirstRecord>},  // Home
     {79, Navigate<GoToLastRecord>},   // End
     {73, Navigate<Forward5>},         // PgUp
