@@ -68,4 +68,20 @@ void ToggleMark(int32_t n) {
   CloseEventFile();
 }
 
+void CopyRecord(const EventRecord& from, EventRecord& to) {
+  EventRecord copy{};  // built apart, so that from and to may be the same record
+  for (int i = 0; i < EventTextLines; ++i) copy.EventText[i] = from.EventText[i].view();
+  copy.Article = from.Article;
+  copy.Amount = from.Amount;
+  copy.Direction = from.Direction;
+  copy.AffectsAdvert = from.AffectsAdvert;
+  copy.AffectsExtra = from.AffectsExtra;
+  copy.SpareByte = from.SpareByte;
+  copy.Active = from.Active;
+  std::memcpy(copy.Reserved, from.Reserved, sizeof copy.Reserved);
+  copy.Marked = from.Marked;
+  for (int i = 0; i < SpareTextCount; ++i) copy.SpareText[i] = from.SpareText[i].view();
+  to = copy;
+}
+
 }  // namespace editor

@@ -67,5 +67,10 @@ void CreateEventFile();
 // bytes 568..779 zero. The character bytes behind the lengths stay.
 void BlankRecordBuffer();
 void ToggleMark(int32_t n);
+// The copy of a record that deletion and import make: every field in record
+// order, the strings as strings (a length byte beyond the field's size is
+// cut to it), so only what lies behind a string's length differs; the copy
+// holds zeros there.
+void CopyRecord(const EventRecord& from, EventRecord& to);
 
 }  // namespace editor

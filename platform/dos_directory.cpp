@@ -1,6 +1,7 @@
 // Directory entries: delete, rename, attributes, directories, the full
 // name and the directory search.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,31 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
   if (rename(from.host.c_str(), target.c_str()) != 0)
     return DosFail(errno == EINVAL ? DosError::AccessDenied : DosErrorFromErrno(errno, DosError::PathNotFound));
   MoveAttributes(from.host, target);
+  return DosOk();
+}
+
+DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
+  if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
+  DosPath from = ResolveDosName(oldName);
+  if (from.error) return DosFail(from.error);
+  DosPath to = ResolveDosName(newName);
+  if (to.error) return DosFail(PathError(to.error));
+  if (from.drive != to.drive) return DosFail(DosError::NotSameDevice);
+  if (!from.exists) return DosFail(DosError::FileNotFound);
+  if (from.drive == DriveZ || from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
+  if (to.exists && SameFile(from.host, to.host)) return DosOk();
+  if (to.exists && (HostAttributes(to.host) & AttrReadOnly)) return DosFail(DosError::AccessDenied);
+  if (rename(from.host.c_str(), to.host.c_str()) != 0)
+    return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
+  MoveAttributes(from.host, to.host);
+  // The new directory entry is what keeps the data: put it on the disk too.
+  // The rename itself has happened, so a directory that cannot be committed
+  // is no failure of it.
+  int dir = open(HostParentPath(to.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
   return DosOk();
 }
 

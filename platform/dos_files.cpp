@@ -367,6 +367,13 @@ int HostDescriptor(uint16_t handle) {
   return e ? e->fd : -1;
 }
 
+bool SameHostFile(uint16_t handleA, uint16_t handleB) {
+  SftEntry *a = EntryOf(handleA), *b = EntryOf(handleB);
+  if (!a || !b || a->kind != Kind::File || b->kind != Kind::File) return false;
+  struct stat sa, sb;
+  return fstat(a->fd, &sa) == 0 && fstat(b->fd, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 uint8_t HostAttributes(const std::string& hostPath) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0) return 0;

@@ -71,6 +71,13 @@ DosResult Int21_41_Delete(std::string_view name);
 // target gives 5, a target on another drive (or another host file system)
 // 17.
 DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName);
+// No DOS service does this: renames a file over an existing one in one step
+// of the host (the target is replaced whole or stays as it was, and is
+// never missing in between), then commits the directory. A missing target is
+// simply created. Fails like 56h, except that an existing target is
+// replaced; a read-only target or a directory on either side gives 5. The
+// fault hook counts it as a rename.
+DosResult ReplaceFile(std::string_view oldName, std::string_view newName);
 // value = attributes.
 DosResult Int21_4300_GetAttributes(std::string_view name);
 // Read-only, hidden, system and archive; volume and directory bits give 5.
@@ -126,6 +133,9 @@ uint16_t SftReferenceCount(uint8_t index);
 void SftAddReference(uint8_t index);
 // The host descriptor behind a handle, -1 for none or a device without one.
 int HostDescriptor(uint16_t handle);
+// Whether two open handles lead to the same host file, whatever names (or
+// links) they were opened by.
+bool SameHostFile(uint16_t handleA, uint16_t handleB);
 
 // Closes every open file and starts afresh: the five standard handles,
 // DOS 5.0, no attributes remembered, current drive C:, no faults.

@@ -266,6 +266,15 @@ RT_ENTRY void Rename(File& f, std::string_view newName) {
   f.name = std::string(newName);
 }
 
+RT_ENTRY void Replace(File& f, std::string_view target) {
+  const void* at = RT_CALLER;
+  if (Skip(at)) return;
+  if (!f.assigned) return Fail(NotAssigned, at);
+  platform::DosResult r = platform::ReplaceFile(f.name, target);
+  if (!r.ok()) return Fail(r.error, at);
+  f.name = std::string(target);
+}
+
 RT_ENTRY void ChDir(std::string_view path) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;

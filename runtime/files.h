@@ -50,6 +50,10 @@ void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done = nullptr);
 void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* done = nullptr);
 void Erase(File& f);                       // the file must be closed
 void Rename(File& f, std::string_view newName);  // the file must be closed
+// Renames the closed file over target, which is replaced in one step: it
+// holds either its old data or f's, and is never missing. Errors as Rename,
+// except that an existing target is no error.
+void Replace(File& f, std::string_view target);
 
 // A file of T: records of sizeof(T) bytes.
 template <class T>
