@@ -24,8 +24,7 @@ void NoteInterrupt(uint8_t number, uint16_t ax) {
 // screen is shown, then the process blocks on input for a short while.
 void Int28_Idle() {
   NoteInterrupt(0x28, 0);
-  PresentNow();
-  CurrentPresenter().PumpInput(IdleTimeoutMs);
+  IdleUntilInput(IdleTimeoutMs);
 }
 
 }  // namespace platform

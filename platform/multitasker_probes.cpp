@@ -17,10 +17,7 @@ constexpr uint16_t SwitcherEntrySegment = 0x0C40, SwitcherEntryOffset = 0x0120;
 
 // What the environment does while it has taken the processor away: on the
 // host nothing else runs, so the program sleeps until input arrives.
-void SuspendUntilInput() {
-  PresentNow();
-  CurrentPresenter().PumpInput(IdleTimeoutMs);
-}
+void SuspendUntilInput() { IdleUntilInput(IdleTimeoutMs); }
 
 uint16_t Ax(uint8_t ah, uint8_t al) { return uint16_t(ah << 8 | al); }
 }  // namespace

@@ -23,6 +23,11 @@ void PresentNow() {
   current->Present();
 }
 
+void IdleUntilInput(int timeoutMs) {
+  PresentNow();
+  current->PumpInput(timeoutMs);
+}
+
 void PresentIfDue() {
   if (current == &silent) return;
   uint64_t now = MonotonicMs();

@@ -35,6 +35,10 @@ void PresentNow();
 // long work (a progress bar) stays visible. Cheap to call often.
 void PresentIfDue();
 
+// What a waiting program does on the host: show the screen, then sleep until
+// host input arrives or timeoutMs pass.
+void IdleUntilInput(int timeoutMs);
+
 // The interval after which PresentIfDue presents.
 constexpr int PresentIntervalMs = 30;
 
