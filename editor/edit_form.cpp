@@ -53,7 +53,8 @@ int Pick(int x, int y, std::span<const std::string_view> items) {
 char AskUpOrDown() {
   multitask::DetectMultitasker();
   for (;;) {
-    ReleaseUntilKey();
+    // The second code of an extended key is there at once: no slice to give.
+    while (!rt::KeyPressed()) multitask::ReleaseTimeSlice();
     char key = rt::ReadKey();
     if (key >= 'a' && key <= 'z') key = char(key - 'a' + 'A');
     if (key == 'H' || key == 'R') return key;
