@@ -5,25 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/event_file.h"
-#include "editor/main_screen.h"
-#include "editor/record_view.h"
-#include "platform/host/headless.h"
-#include "platform/keyboard.h"
 #include "runtime/console.h"
-#include "tests/editor/editor_fixture.h"
-#include "tests/editor/key_script.h"
+#include "tests/editor/dialog_fixture.h"
 
 namespace editortest {
 namespace {
 
 using editor::EventRecord;
 using platform::host::AttrAt;
-
-EventRecord With(EventRecord r, void (*change)(EventRecord&)) {
-  change(r);
-  return r;
-}
 
 // No effect, active, and bytes elsewhere that must survive the check.
 EventRecord NoEffect() {
@@ -36,18 +25,7 @@ EventRecord NoEffect() {
   return r;
 }
 
-class Activation : public EditorTest {
- protected:
-  void Start(const EventRecord& r) {
-    platform::host::ClearScript();
-    platform::FlushKeyboard();
-    records = {Record({"Erster"}), r, Record({"Dritter"})};
-    UseEventFile(Bytes(records));
-    editor::DrawMainScreen();
-    editor::ShowRecord(1);
-  }
-  std::vector<EventRecord> records;
-};
+using Activation = DialogTest;
 
 TEST_F(Activation, ARecordWithoutEffectIsSwitchedOffWithANotice) {
   struct Case {
@@ -79,7 +57,7 @@ TEST_F(Activation, ARecordWithoutEffectIsSwitchedOffWithANotice) {
 
     EventRecord want = c.record;
     if (c.switchedOff) want.Active = 0;
-    EXPECT_EQ(EventFileBytes(), Bytes({records[0], want, records[2]}));
+    EXPECT_EQ(EventFileBytes(), FileWith(want));
     EXPECT_EQ(platform::host::ScriptRemaining() + size_t(platform::KeysBuffered()), c.switchedOff ? 1u : 2u)
         << "the notice waits for one key";
     EXPECT_EQ(ScreenBytes(), screenBefore) << "the notice leaves the screen as it found it";

@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/event_file.h"
 #include "editor/main_loop.h"
-#include "editor/main_screen.h"
 #include "editor/pick_list.h"
-#include "editor/record_view.h"
-#include "platform/host/headless.h"
-#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "runtime/console.h"
-#include "tests/editor/editor_fixture.h"
-#include "tests/editor/key_script.h"
+#include "tests/editor/dialog_fixture.h"
 
 namespace editortest {
 namespace {
@@ -28,11 +22,6 @@ using platform::host::CharAt;
 
 constexpr uint8_t Normal = 0x1F;     // white on blue
 constexpr uint8_t Highlight = 0x3E;  // yellow on cyan
-
-EventRecord With(EventRecord r, void (*change)(EventRecord&)) {
-  change(r);
-  return r;
-}
 
 // A record another program wrote: an effect of every kind at once, and
 // bytes everywhere that the form must leave alone.
@@ -116,16 +105,8 @@ struct FormCase {
   bool notice = false;
 };
 
-class EditForm : public EditorTest {
+class EditForm : public DialogTest {
  protected:
-  void Start(const EventRecord& r) {
-    platform::host::ClearScript();
-    platform::FlushKeyboard();
-    records = {Record({"Erster"}), r, Record({"Dritter"})};
-    UseEventFile(Bytes(records));
-    editor::DrawMainScreen();
-    editor::ShowRecord(1);
-  }
   // The main screen as it shows the file now, drawn afresh.
   static std::string FreshMainScreen() {
     editor::DrawMainScreen();
@@ -141,7 +122,7 @@ class EditForm : public EditorTest {
       Script(c.keys);
       Script({" ", "x"});
       editor::EditFlags(1);
-      EXPECT_EQ(EventFileBytes(), Bytes({Record({"Erster"}), c.want, Record({"Dritter"})}));
+      EXPECT_EQ(EventFileBytes(), FileWith(c.want));
       EXPECT_EQ(platform::host::ScriptRemaining() + size_t(platform::KeysBuffered()), c.notice ? 1u : 2u)
           << (c.notice ? "the notice should have waited for a key" : "no notice should have waited");
       std::string after = ScreenBytes();
@@ -149,7 +130,6 @@ class EditForm : public EditorTest {
       EXPECT_EQ(platform::CursorShape(), platform::CursorShapeHidden);
     }
   }
-  std::vector<EventRecord> records;
 };
 
 TEST_F(EditForm, EachChoiceStoresItsKindOfEvent) {
@@ -236,7 +216,7 @@ TEST_F(EditForm, TheDirectionQuestionJudgesEveryCodeItReads) {
     ASSERT_NO_THROW(editor::EditFlags(1));
     EventRecord want = Mixed();
     Cash(want, 5, c.direction);
-    EXPECT_EQ(EventFileBytes().substr(1085, 1085), Bytes(want));
+    EXPECT_EQ(RecordOnDisk(1), Bytes(want));
     EXPECT_EQ(platform::host::ScriptRemaining() + size_t(platform::KeysBuffered()), 0u);
   }
 }
@@ -395,8 +375,7 @@ TEST_F(EditForm, AltFEditsTheCurrentRecord) {
   editor::CurrentRecord = 1;
   Script(Join({{MenuArtikel}, Times(3, KeyDown), {KeyEnter, "H", "12", KeyEnter}}));
   editor::DispatchExtendedKey(33);
-  std::string disk = EventFileBytes().substr(1085);
-  EXPECT_EQ(disk.substr(568, 10), std::string("\x04\x84\x00\x00\x00\x00\x40\x02\x00\x00", 10));
+  EXPECT_EQ(RecordOnDisk(1).substr(568, 10), std::string("\x04\x84\x00\x00\x00\x00\x40\x02\x00\x00", 10));
   EXPECT_EQ(Text(16, 18, 4), "Cola");
   EXPECT_EQ(Text(60, 18, 5), "12 ▲ ");
   EXPECT_EQ(Text(16, 19, 16), "Nicht betroffen ");

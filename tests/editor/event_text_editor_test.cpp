@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/event_file.h"
 #include "editor/main_loop.h"
-#include "editor/main_screen.h"
-#include "editor/record_view.h"
-#include "platform/host/headless.h"
 #include "platform/video.h"
 #include "runtime/console.h"
-#include "tests/editor/editor_fixture.h"
-#include "tests/editor/key_script.h"
+#include "tests/editor/dialog_fixture.h"
 
 namespace editortest {
 namespace {
@@ -42,17 +37,9 @@ EventRecord Busy() {
   return r;
 }
 
-class EventTextEditor : public EditorTest {
+class EventTextEditor : public DialogTest {
  protected:
-  // Three records; the middle one is edited.
-  void Start() {
-    records = {Record({"Vorher"}), Busy(), Record({"Nachher"}, 0)};
-    UseEventFile(Bytes(records));
-    editor::DrawMainScreen();
-    editor::ShowRecord(1);
-  }
-  std::string RecordOnDisk(int n) const { return EventFileBytes().substr(size_t(n) * 1085, 1085); }
-  std::vector<EventRecord> records;
+  void Start() { DialogTest::Start(Busy()); }
 };
 
 TEST_F(EventTextEditor, KeysMoveBetweenTheLinesAndEscStoresThemAll) {

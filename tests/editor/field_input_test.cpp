@@ -118,27 +118,18 @@ TEST_F(FieldInput, WholeNumbersDecimalOrHexadecimalAndNeverNegative) {
   struct Case {
     const char* typed;
     int32_t want;
+    uint8_t maxLen = 4;
   } cases[] = {
       {"12", 12},   {"-5", 0},    {"abc", 0}, {"$1F", 31}, {"$1f", 31},  {"", 0},     {"$", 0},
       {"$G", 0},    {"+7", 7},    {" 7", 7},  {"7 ", 0},   {"9999", 9999}, {"$FFF", 4095}, {"0", 0},
       {"-0", 0},    {"1.5", 0},   {"1,5", 0}, {"1e3", 0},  {"$-1", 0},   {"--1", 0},
+      // Wider fields stay within 16 bits.
+      {"32767", 32767, 6}, {"32768", 0, 6}, {"$7FFF", 32767, 6}, {"$8000", 0, 6}, {"$FFFF", 0, 6}, {"99999", 0, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
     Prepare({c.typed, KeyEnter});
-    EXPECT_EQ(editor::InputInteger(4), c.want);
-  }
-}
-
-TEST_F(FieldInput, WiderFieldsStayWithinSixteenBits) {
-  struct Case {
-    const char* typed;
-    int32_t want;
-  } cases[] = {{"32767", 32767}, {"32768", 0}, {"$7FFF", 32767}, {"$8000", 0}, {"$FFFF", 0}, {"99999", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    Prepare({c.typed, KeyEnter});
-    EXPECT_EQ(editor::InputInteger(6), c.want);
+    EXPECT_EQ(editor::InputInteger(c.maxLen), c.want);
   }
 }
 
