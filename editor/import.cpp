@@ -45,13 +45,33 @@ void ReportMissing(const std::string& name) {
   rt::ReadKey();
 }
 
-void ShowProgress(int32_t i, int32_t total) {
-  rt::GotoXY(31, 11);
-  screen::WriteRepeated(' ', 16);
-  rt::GotoXY(15, 11);
-  rt::Write("Datensatz-Nr. : ");
-  rt::Write(long(i));
-  screen::DrawProgressBar(kDone, kRest, 14, 14, i, total, 15, 10);
+// What the counter and the bar show.
+struct Progress {
+  int cells = -1;
+  std::string number;
+};
+
+// The counter and the bar of step i. Each step writes the counter line in
+// the colour the bar left, so from step 2 on only the digits of the number
+// that differ (it never gets shorter) and a bar that grew change cells; the
+// rest is left out, as writing it again would change nothing on the screen.
+void ShowProgress(int32_t i, int32_t total, Progress& shown) {
+  std::string number = std::to_string(i);
+  std::size_t same = 0;
+  if (i <= 1) {
+    rt::GotoXY(31, 11);
+    screen::WriteRepeated(' ', 16);
+    rt::GotoXY(15, 11);
+    rt::Write("Datensatz-Nr. : ");
+  } else {
+    while (same < shown.number.size() && number[same] == shown.number[same]) ++same;
+    rt::GotoXY(31 + int(same), 11);
+  }
+  rt::Write(std::string_view(number).substr(same));
+  shown.number = std::move(number);
+  int cells = screen::ProgressBarCells(i, total);
+  if (i <= 1 || cells != shown.cells) screen::DrawProgressBar(kDone, kRest, 14, 14, i, total, 15, 10);
+  shown.cells = cells;
 }
 
 void CopyRecords(const std::string& name, bool all) {
@@ -67,14 +87,18 @@ void CopyRecords(const std::string& name, bool all) {
   screen::OpenWindow(13, 7, 66, 12, 14, 1, "Importieren");
   screen::SetColours(15, 1);
   screen::WriteCentred("»DATEI WIRD IMPORTIERT«"_cp437, 9);
+  // The import appends and nothing else writes the event file meanwhile:
+  // its end is counted here rather than asked for at every record.
+  int32_t end = rt::FileSize(EventFile);
   EventRecord record;
+  Progress shown;
   for (int32_t i = 0;; ++i) {
-    ShowProgress(i, total);
+    ShowProgress(i, total, shown);
     rt::Seek(source, i);
     rt::Read(source, record);
     if (all || record.Marked == 1) {
       CopyRecord(record, RecordBuffer);
-      rt::Seek(EventFile, rt::FileSize(EventFile));
+      rt::Seek(EventFile, end++);
       rt::Write(EventFile, RecordBuffer);
     }
     int32_t count = itself ? total : rt::FileSize(source);

@@ -45,8 +45,13 @@ void RebuildWithout(int32_t n) {
   rt::Rewrite(rebuild);
   EventRecord copy;
   int32_t kept = 0;
+  int drawn = -1;  // cells of the bar on the screen
   for (int32_t i = 0;; ++i) {
-    screen::DrawProgressBar(kDone, kRest, 14, 14, i, last, 15, 10);
+    // Drawing the same bar again would change no cell.
+    if (screen::ProgressBarCells(i, last) != drawn) {
+      screen::DrawProgressBar(kDone, kRest, 14, 14, i, last, 15, 10);
+      drawn = screen::ProgressBarCells(i, last);
+    }
     if (i != n) {
       rt::Seek(EventFile, i);
       rt::Read(EventFile, RecordBuffer);

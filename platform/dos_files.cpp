@@ -274,6 +274,12 @@ DosResult Int21_42_Seek(uint16_t handle, uint8_t origin, int32_t offset) {
   if (!e) return DosFail(DosError::InvalidHandle);
   if (origin > SeekEnd) return DosFail(DosError::InvalidFunction);
   if (e->kind == Kind::Aux || e->kind == Kind::Printer) return DosOk(0);
+  // The common ask for a file's length: one call of the host.
+  if (e->kind == Kind::File && origin == SeekEnd && offset >= 0) {
+    off_t at = lseek(e->fd, off_t(offset), SEEK_END);
+    if (at < 0) return DosFail(DosErrorFromErrno(errno));
+    return DosOk(uint32_t(at));
+  }
   int64_t base = 0;
   if (origin == SeekCurrent) {
     base = lseek(e->fd, 0, SEEK_CUR);

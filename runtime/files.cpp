@@ -1,6 +1,8 @@
 #include "runtime/files.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -52,18 +54,47 @@ FileState StateForMode(uint8_t mode) {
   }
 }
 
-void CloseQuietly(File& f) {
-  if (IsOpen(f)) platform::Int21_3E_Close(uint16_t(f.handle));
-  f.state = FileState::Closed;
-  f.handle = -1;
-}
-
 platform::DosResult SeekTo(File& f, uint8_t origin, int32_t offset) {
-  return platform::Int21_42_Seek(uint16_t(f.handle), origin, offset);
+  platform::DosResult r = platform::Int21_42_Seek(uint16_t(f.handle), origin, offset);
+  f.io.handleKnown = r.ok();
+  if (r.ok()) f.io.handlePos = r.value;
+  return r;
 }
 
-// Every byte read or written passes through these two, so that buffering
-// can go here later. They stop at the first short transfer; error = 0 then.
+// ---- the buffer -----------------------------------------------------------
+// Read ahead: bytes[0..length) are the file's bytes from start on, and the
+// handle stands behind them unless something moved it since. Write behind:
+// bytes[0..length) wait to be written at start, and pos is their end.
+
+// Files whose buffers hold waiting bytes, for the end of the program. Never
+// destroyed: a file of static storage may still leave it at exit.
+std::vector<File*>& WaitingFiles() {
+  static auto* files = new std::vector<File*>;
+  return *files;
+}
+
+void ForgetWaiting(File& f) {
+  if (!f.io.waiting) return;
+  f.io.waiting = false;
+  f.io.length = 0;
+  std::vector<File*>& files = WaitingFiles();
+  files.erase(std::remove(files.begin(), files.end(), &f), files.end());
+}
+
+uint8_t* BufferOf(File& f) {
+  if (!f.io.bytes) f.io.bytes = std::make_unique<uint8_t[]>(Chunk);
+  return f.io.bytes.get();
+}
+
+// Puts the handle where the next transfer must start; 0 or the DOS error.
+uint16_t PlaceHandle(File& f, uint32_t at) {
+  if (f.io.handleKnown && f.io.handlePos == at) return 0;
+  platform::DosResult r = SeekTo(f, platform::SeekStart, int32_t(at));
+  return r.ok() ? 0 : r.error;
+}
+
+// Every byte read or written passes through these two, at the handle's
+// position. They stop at the first short transfer; error = 0 then.
 uint64_t ReadBytes(File& f, uint8_t* out, uint64_t count, uint16_t& error) {
   uint64_t done = 0;
   error = 0;
@@ -72,9 +103,11 @@ uint64_t ReadBytes(File& f, uint8_t* out, uint64_t count, uint16_t& error) {
     platform::DosResult r = platform::Int21_3F_Read(uint16_t(f.handle), out + done, want);
     if (!r.ok()) {
       error = r.error;
+      f.io.handleKnown = false;
       break;
     }
     done += r.value;
+    f.io.handlePos += r.value;
     if (r.value < want) break;
   }
   return done;
@@ -88,48 +121,85 @@ uint64_t WriteBytes(File& f, const uint8_t* in, uint64_t count, uint16_t& error)
     platform::DosResult r = platform::Int21_40_Write(uint16_t(f.handle), in + done, want);
     if (!r.ok()) {
       error = r.error;
+      f.io.handleKnown = false;
       break;
     }
     done += r.value;
+    f.io.handlePos += r.value;
     if (r.value < want) break;
   }
   return done;
 }
 
-// Position and length in bytes; false after a failure already reported.
-bool Position(File& f, uint32_t& pos, const void* caller) {
-  platform::DosResult r = SeekTo(f, platform::SeekCurrent, 0);
-  if (!r.ok()) {
-    Fail(r.error, caller);
-    return false;
+// Writes the waiting bytes; 0, the DOS error, or 101 when the disk took
+// fewer of them. They are gone from the buffer either way.
+uint16_t WriteWaiting(File& f) {
+  if (!f.io.waiting) return 0;
+  uint16_t error = PlaceHandle(f, f.io.start);
+  if (!error) {
+    uint64_t put = WriteBytes(f, f.io.bytes.get(), f.io.length, error);
+    if (!error && put < f.io.length) error = WriteFailed;
   }
-  pos = r.value;
-  return true;
+  ForgetWaiting(f);
+  return error;
 }
 
+// The buffer is emptied before the file's position leaves it or before a
+// transfer that does not go through it.
+uint16_t EmptyBuffer(File& f) {
+  uint16_t error = WriteWaiting(f);
+  f.io.length = 0;
+  return error;
+}
+
+bool InReadAhead(const File& f, uint32_t at) {
+  return !f.io.waiting && f.io.length > 0 && at >= f.io.start && at - f.io.start < f.io.length;
+}
+
+void CloseQuietly(File& f) {
+  if (IsOpen(f)) platform::Int21_3E_Close(uint16_t(f.handle));
+  f.state = FileState::Closed;
+  f.handle = -1;
+}
+
+// The length in bytes, waiting bytes included; false after a failure
+// already reported.
 bool Length(File& f, uint32_t& size, const void* caller) {
-  uint32_t pos;
-  if (!Position(f, pos, caller)) return false;
   platform::DosResult end = SeekTo(f, platform::SeekEnd, 0);
-  platform::DosResult back = SeekTo(f, platform::SeekStart, int32_t(pos));
-  if (!end.ok() || !back.ok()) {
-    Fail(end.ok() ? back.error : end.error, caller);
+  if (!end.ok()) {
+    Fail(end.error, caller);
     return false;
   }
   size = end.value;
+  if (f.io.waiting) size = std::max(size, f.io.start + f.io.length);
   return true;
 }
 
 void Open(File& f, uint16_t recSize, bool create, const void* caller) {
   if (!f.assigned) return Fail(NotAssigned, caller);
+  uint16_t error = IsOpen(f) ? EmptyBuffer(f) : 0;
   CloseQuietly(f);
+  if (error) return Fail(error, caller);
   platform::DosResult r = create ? platform::Int21_3C_Create(f.name, 0) : platform::Int21_3D_Open(f.name, FileMode);
   if (!r.ok()) return Fail(r.error, caller);
   f.handle = int(r.value);
   f.recSize = recSize;
   f.state = create ? FileState::InOut : StateForMode(FileMode);
+  f.io.length = 0;
+  f.io.pos = 0;
+  f.io.handlePos = 0;
+  f.io.handleKnown = true;
+  f.io.lastEnd = UINT32_MAX;
 }
 }  // namespace
+
+File::~File() {
+  WriteWaiting(*this);
+}
+
+void WriteWaitingData() {
+  while (!WaitingFiles().empty()) WriteWaiting(*WaitingFiles().back());
+}
 
 int IOResult() {
   int n = pending;
@@ -137,11 +207,14 @@ int IOResult() {
   return n;
 }
 
+// A file assigned anew while still open keeps what it wrote.
 void Assign(File& f, std::string_view name) {
+  WriteWaiting(f);
   f.name = std::string(name);
   f.assigned = true;
   f.handle = -1;
   f.state = FileState::Closed;
+  f.io.length = 0;
 }
 
 RT_ENTRY void Reset(File& f, uint16_t recSize) {
@@ -154,32 +227,46 @@ RT_ENTRY void Rewrite(File& f, uint16_t recSize) {
   if (!Skip(at)) Open(f, recSize, true, at);
 }
 
+// The handle is closed also when the waiting bytes could not be written;
+// their error is the one raised.
 RT_ENTRY void Close(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
   if (!IsOpen(f)) return Fail(NotOpen, at);
+  uint16_t error = EmptyBuffer(f);
   platform::DosResult r = platform::Int21_3E_Close(uint16_t(f.handle));
-  if (!r.ok()) return Fail(r.error, at);
+  if (!r.ok() && !error) return Fail(r.error, at);
   f.state = FileState::Closed;
   f.handle = -1;
+  if (error) Fail(error, at);
 }
 
+// A position inside what was read ahead, or the end of what waits to be
+// written, keeps the buffer; the handle moves when a transfer needs it.
 RT_ENTRY void Seek(File& f, int32_t record) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
   if (!IsOpen(f)) return Fail(NotOpen, at);
   int64_t pos = int64_t(record) * RecordSize(f);
   if (pos < 0 || pos > int64_t(UINT32_MAX)) return Fail(platform::DosError::SeekError, at);
-  platform::DosResult r = SeekTo(f, platform::SeekStart, int32_t(uint32_t(pos)));
-  if (!r.ok()) Fail(r.error, at);
+  uint32_t target = uint32_t(pos);
+  FileBuffer& io = f.io;
+  bool keep = io.length > 0 ? target >= io.start && target - io.start <= io.length &&
+                                  (!io.waiting || target == io.start + io.length)
+                            : io.handleKnown && io.handlePos == target;
+  if (!keep) {
+    if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
+    platform::DosResult r = SeekTo(f, platform::SeekStart, int32_t(target));
+    if (!r.ok()) return Fail(r.error, at);
+  }
+  io.pos = target;
 }
 
 RT_ENTRY int32_t FilePos(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return 0;
   if (!IsOpen(f)) return Fail(NotOpen, at), 0;
-  uint32_t pos;
-  return Position(f, pos, at) ? int32_t(pos / RecordSize(f)) : 0;
+  return int32_t(f.io.pos / RecordSize(f));
 }
 
 RT_ENTRY int32_t FileSize(File& f) {
@@ -195,9 +282,9 @@ RT_ENTRY bool Eof(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return true;
   if (!IsOpen(f)) return Fail(NotOpen, at), true;
-  uint32_t pos, size;
-  if (!Position(f, pos, at) || !Length(f, size, at)) return true;
-  return pos >= size;
+  uint32_t size;
+  if (!Length(f, size, at)) return true;
+  return f.io.pos >= size;
 }
 
 RT_ENTRY void Truncate(File& f) {
@@ -205,6 +292,8 @@ RT_ENTRY void Truncate(File& f) {
   if (Skip(at)) return;
   if (!IsOpen(f)) return Fail(NotOpen, at);
   if (f.state == FileState::Input) return Fail(NotForOutput, at);
+  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
+  if (uint16_t error = PlaceHandle(f, f.io.pos)) return Fail(error, at);
   platform::DosResult r = platform::Int21_40_Write(uint16_t(f.handle), nullptr, 0);
   if (!r.ok()) Fail(r.error, at);
 }
@@ -213,26 +302,57 @@ RT_ENTRY void Flush(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
   if (!IsOpen(f)) return Fail(NotOpen, at);
+  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
   platform::DosResult r = platform::Int21_68_Commit(uint16_t(f.handle));
   if (!r.ok()) Fail(r.error, at);
 }
 
+// A read that starts where the last one ended reads ahead a buffer full;
+// any other goes to DOS for just what it wants.
 RT_ENTRY void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done) {
   const void* at = RT_CALLER;
   if (done) *done = 0;
   if (Skip(at)) return;
   if (!IsOpen(f)) return Fail(NotOpen, at);
   if (f.state == FileState::Output) return Fail(NotForInput, at);
-  uint64_t want = uint64_t(count) * RecordSize(f);
-  uint16_t error;
-  uint64_t got = ReadBytes(f, static_cast<uint8_t*>(buffer), want, error);
+  FileBuffer& io = f.io;
+  if (uint16_t error = WriteWaiting(f)) return Fail(error, at);
+  bool straightOn = !io.lastWasWrite && io.lastEnd == io.pos;
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint64_t want = uint64_t(count) * RecordSize(f), got = 0;
+  uint16_t error = 0;
+  while (got < want) {
+    if (InReadAhead(f, io.pos)) {
+      uint32_t offset = io.pos - io.start;
+      uint64_t n = std::min<uint64_t>(io.length - offset, want - got);
+      std::memcpy(out + got, io.bytes.get() + offset, n);
+      got += n;
+      io.pos += uint32_t(n);
+      continue;
+    }
+    if ((error = PlaceHandle(f, io.pos))) break;
+    if (!straightOn || want - got >= Chunk) {
+      io.length = 0;
+      uint64_t n = ReadBytes(f, out + got, want - got, error);
+      got += n;
+      io.pos += uint32_t(n);
+      break;
+    }
+    io.start = io.pos;
+    io.length = uint32_t(ReadBytes(f, BufferOf(f), Chunk, error));
+    if (io.length == 0) break;  // the end of the file, or an error
+  }
+  io.lastEnd = io.pos;
+  io.lastWasWrite = false;
   uint16_t records = uint16_t(got / RecordSize(f));
   if (done) *done = records;
   if (error) return Fail(error, at);
   if (!done && records < count) Fail(ReadPastEnd, at);
 }
 
-// A write of no records does nothing: DOS would cut the file there.
+// A write that continues the last one waits in the buffer; one that reports
+// its count, or any other, goes to DOS at once. A write of no records does
+// nothing: DOS would cut the file there.
 RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* done) {
   const void* at = RT_CALLER;
   if (done) *done = 0;
@@ -240,9 +360,34 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   if (!IsOpen(f)) return Fail(NotOpen, at);
   if (f.state == FileState::Input) return Fail(NotForOutput, at);
   if (count == 0) return;
+  FileBuffer& io = f.io;
+  auto* in = static_cast<const uint8_t*>(buffer);
   uint64_t want = uint64_t(count) * RecordSize(f);
+  bool straightOn = io.lastWasWrite && io.lastEnd == io.pos;
+  if (!done && straightOn && want < Chunk) {
+    if (io.waiting && io.length + want > Chunk) {
+      if (uint16_t error = WriteWaiting(f)) return Fail(error, at);
+    }
+    if (!io.waiting) {
+      BufferOf(f);
+      io.start = io.pos;
+      io.length = 0;
+      io.waiting = true;
+      WaitingFiles().push_back(&f);
+    }
+    std::memcpy(io.bytes.get() + io.length, in, want);
+    io.length += uint32_t(want);
+    io.pos += uint32_t(want);
+    io.lastEnd = io.pos;
+    return;
+  }
+  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
+  if (uint16_t error = PlaceHandle(f, io.pos)) return Fail(error, at);
   uint16_t error;
-  uint64_t put = WriteBytes(f, static_cast<const uint8_t*>(buffer), want, error);
+  uint64_t put = WriteBytes(f, in, want, error);
+  io.pos += uint32_t(put);
+  io.lastEnd = io.pos;
+  io.lastWasWrite = true;
   uint16_t records = uint16_t(put / RecordSize(f));
   if (done) *done = records;
   if (error) return Fail(error, at);

@@ -7,8 +7,22 @@
 // 105 not open for output). With IOChecking off the number is kept for
 // IOResult instead, and the operations after a failure do nothing until
 // IOResult has been read -- the language's {$I-} mode.
+//
+// Reading and writing straight on through a file is buffered: a read that
+// starts where the one before it ended reads ahead, a write that continues
+// the one before it waits in memory, up to 60 KB each. A single transfer
+// (and every transfer that reports its count) goes to DOS at once, as
+// before. Waiting data is written by the next operation that needs it on
+// disk -- a transfer elsewhere, a Seek away, FileSize does not, Truncate,
+// Flush, Close, Reset or Rewrite of the same file -- and an error of that
+// write is raised there, with the number the write itself would have got.
+// Whatever still waits when the program ends is written then (errors are
+// lost, as DOS loses them when it closes a program's files). A file open
+// twice sees what was written through its other name once that is on disk,
+// and only outside what it has read ahead.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,14 +37,33 @@ int IOResult();
 
 enum class FileState : uint8_t { Closed, Input, Output, InOut };
 
+// The buffer of a file that is read or written straight on (files.cpp).
+struct FileBuffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t start = 0;       // file offset of bytes[0]
+  uint32_t length = 0;      // bytes read ahead, or waiting to be written
+  bool waiting = false;     // the bytes wait to be written at start
+  uint32_t pos = 0;         // where the program stands
+  uint32_t handlePos = 0;   // where the DOS handle stands, when known
+  bool handleKnown = false;
+  uint32_t lastEnd = UINT32_MAX;  // end of the last transfer
+  bool lastWasWrite = false;
+};
+
 // An untyped file (record size chosen at Reset/Rewrite) and the base of a
-// typed one.
+// typed one. It holds its buffer, so it is neither copied nor moved.
 struct File {
   std::string name;  // as assigned (DOS form); empty = not assigned
   bool assigned = false;
   int handle = -1;   // DOS handle while open
   uint16_t recSize = 128;
   FileState state = FileState::Closed;
+  FileBuffer io;
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // writes what still waits (a file left open), errors unreported
 };
 
 void Assign(File& f, std::string_view name);
@@ -63,6 +96,10 @@ template <class T> void Reset(TypedFile<T>& f) { Reset(static_cast<File&>(f), si
 template <class T> void Rewrite(TypedFile<T>& f) { Rewrite(static_cast<File&>(f), sizeof(T)); }
 template <class T> void Read(TypedFile<T>& f, T& record) { BlockRead(f, &record, 1); }
 template <class T> void Write(TypedFile<T>& f, const T& record) { BlockWrite(f, &record, 1); }
+
+// At the end of the program: what waits in the buffers of files still open
+// is written; errors are not reported.
+void WriteWaitingData();
 
 // Directories, as the language offers them.
 void ChDir(std::string_view path);  // may change the drive as well

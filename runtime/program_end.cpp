@@ -9,6 +9,7 @@
 #include "platform/dos_env.h"
 #include "platform/presenter.h"
 #include "runtime/console.h"
+#include "runtime/files.h"
 
 namespace rt {
 
@@ -75,6 +76,9 @@ int RunProgram(int argc, char** argv, void (*body)()) {
     ErrorNumber = 203;  // heap overflow
     ErrorAddress = CodeAddress(reinterpret_cast<const void*>(&RunProgram));
   }
+  // What the program wrote reaches its files before anything else runs,
+  // as DOS writes it out when it closes them.
+  WriteWaitingData();
   RunExitChain();
   if (ErrorAddress != 0) {
     WriteLn();

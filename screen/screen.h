@@ -64,6 +64,9 @@ void DrawBox(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t backgro
 // of 0 counts as 1.
 void DrawProgressBar(char doneChar, char restChar, uint8_t doneColour, uint8_t restColour, int32_t current,
                      int32_t total, int column, int row);
+// How many of the 50 cells DrawProgressBar fills for current/total, so that
+// long work can leave out the calls that would draw the same bar again.
+int ProgressBarCells(int32_t current, int32_t total);
 
 // ---- files --------------------------------------------------------------
 // True if the file opens as an untyped file in the current open mode;
