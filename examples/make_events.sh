@@ -1,13 +1,24 @@
 #!/bin/sh
 # Writes the sample event file of PIVARA: a dozen events of every kind, in
 # the record format of the editor (1085 bytes each, CP437 texts, 6-byte reals).
-#   make_events.sh OUTPUT
+# With -n the events are repeated in turn until the file holds COUNT records
+# (for benchmarks: -n 100000 makes about 108 MB).
+#   make_events.sh [-n COUNT] OUTPUT
 set -eu
-[ $# -eq 1 ] || { echo "usage: $0 OUTPUT" >&2; exit 2; }
+usage() { echo "usage: $0 [-n COUNT] OUTPUT" >&2; exit 2; }
+count=
+if [ $# -ge 1 ] && [ "$1" = -n ]; then
+  [ $# -ge 2 ] || usage
+  count=$2
+  shift 2
+  case $count in '' | *[!0-9]*) usage ;; esac
+  [ "$count" -ge 1 ] || usage
+fi
+[ $# -eq 1 ] || usage
 out=$1
 tmp=$out.part
 : > "$tmp"
-trap 'rm -f "$tmp"' EXIT
+trap 'rm -f "$tmp" "$tmp.2"' EXIT
 
 zeros() { head -c "$1" /dev/zero >> "$tmp"; }
 byte() { printf "\\$(printf '%03o' "$1")" >> "$tmp"; }
@@ -97,6 +108,17 @@ event 12 25 $down 0 0 1 1 \
 event 0 0 0 0 0 0 0 \
   "Frau Müller vom Kiosk gegenüber grüßt freundlich." \
   "(Sonst passiert heute nichts.)"
+
+# Repeat the events: double the file until it is long enough, then cut it.
+if [ -n "$count" ]; then
+  want=$((count * 1085))
+  while [ "$(wc -c < "$tmp")" -lt "$want" ]; do
+    cat "$tmp" "$tmp" > "$tmp.2"
+    mv "$tmp.2" "$tmp"
+  done
+  head -c "$want" "$tmp" > "$tmp.2"
+  mv "$tmp.2" "$tmp"
+fi
 
 mv "$tmp" "$out"
 trap - EXIT

@@ -1,0 +1,153 @@
+// The long commands of PIVARA on a file of 100,000 records (about 108 MB,
+// made by the example generator), each beside a plain tool doing the same
+// amount of file work in the same run:
+//   DeleteFirstRecord   (delete record 0: the file is rebuilt)  vs  cp, and
+//                       cp followed by sync of the copy (the deletion puts
+//                       its rebuild file on the disk before the rename)
+//   ImportWholeFile     (import all into a new event file)      vs  cp
+//   SearchFindingNothing                                        vs  grep -c
+// The editor runs in-process on the headless presenter with scripted keys,
+// so the figures include drawing the progress bar and the counter. The
+// file is in the page cache for both sides.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "editor/event_file.h"
+#include "editor/import.h"
+#include "editor/insert_delete.h"
+#include "editor/search.h"
+#include "platform/dos_files.h"
+#include "platform/host/headless.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 100000;
+
+struct Scratch {
+  fs::path dir;
+  fs::path master;  // the generated file, never changed
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "pivara-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    master = dir / "BIG.DAT";
+    std::string make = "sh '" EXAMPLE_GENERATOR "' -n " + std::to_string(kRecords) + " '" + master.string() + "'";
+    Run(make);
+    // In the current directory, so that the import finds it by its name.
+    rt::ChDir(Dos(dir));
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static std::string Dos(const fs::path& p) {
+    std::string out = "C:";
+    for (char c : p.string()) out += c == '/' ? '\\' : c;
+    return out;
+  }
+  static void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  }
+};
+
+Scratch& TheScratch() {
+  static Scratch scratch;
+  return scratch;
+}
+
+void FreshMachine() {
+  platform::host::StartHeadless();
+  rt::InitConsole();
+  platform::InitDosFiles();
+}
+
+void UseEventFile(const fs::path& p) { editor::EventFileName = Scratch::Dos(p); }
+
+void CopyReference(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  std::string cp = "cp '" + s.master.string() + "' '" + (s.dir / "COPY.DAT").string() + "'";
+  for (auto _ : state) Scratch::Run(cp);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+// The deletion puts its rebuild file on the disk before it takes the event
+// file's place; so does this copy.
+void CopyAndSyncReference(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  fs::path copy = s.dir / "COPY.DAT";
+  std::string cp = "cp '" + s.master.string() + "' '" + copy.string() + "' && sync '" + copy.string() + "'";
+  for (auto _ : state) Scratch::Run(cp);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+void GrepReference(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  std::string grep = "grep -c Zzyzx '" + s.master.string() + "' > /dev/null; true";
+  for (auto _ : state) Scratch::Run(grep);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+void DeleteFirstRecord(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  fs::path events = s.dir / "EVENTS.DAT";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(s.master, events, fs::copy_options::overwrite_existing);
+    ::sync();  // the copy's own writing is not the deletion's
+    FreshMachine();
+    UseEventFile(events);
+    platform::host::ScriptKey('j');
+    state.ResumeTiming();
+    editor::DeleteRecord(0);
+  }
+  if (fs::file_size(events) != fs::file_size(s.master) - sizeof(editor::EventRecord))
+    state.SkipWithError("the record was not deleted");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+void ImportWholeFile(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  fs::path events = s.dir / "NEW.DAT";
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshMachine();
+    UseEventFile(events);
+    editor::CreateEventFile();
+    platform::host::ScriptText("big.dat\r");
+    platform::host::ScriptText("a");
+    platform::host::ScriptKey('\r');  // the key after the copying
+    state.ResumeTiming();
+    editor::ImportRecords();
+  }
+  if (fs::file_size(events) != fs::file_size(s.master) + sizeof(editor::EventRecord))
+    state.SkipWithError("the file was not imported");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+void SearchFindingNothing(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  FreshMachine();
+  UseEventFile(s.master);
+  editor::SearchHit hit;
+  for (auto _ : state)
+    if (editor::FindText(0, "Zzyzx", hit) != -1) state.SkipWithError("found what is not there");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+}  // namespace
+
+BENCHMARK(CopyReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(CopyAndSyncReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(DeleteFirstRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(ImportWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(GrepReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SearchFindingNothing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
