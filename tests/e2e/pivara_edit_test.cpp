@@ -132,6 +132,8 @@ TEST_F(PivaraEditing, APastedLineObeysTheLimitsOfTheField) {
   std::string kept = "Eingefügt:" + std::string(60, '-');
   ASSERT_TRUE(RowShows(6, 6, kept)) << term->Snapshot().Dump();
   ASSERT_TRUE(term->WaitFor([](const Screen& s) { return s.cursor == Position{76, 6}; })) << term->Snapshot().Dump();
+  // Each refusal is the field's character 7, which reaches the terminal as
+  // its bell.
   EXPECT_EQ(term->Bells(), 1 + 10);
   // A pasted line break is Enter: the rest goes to the next line.
   term->Send("oben\runten");

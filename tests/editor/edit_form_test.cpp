@@ -183,6 +183,7 @@ TEST_F(EditForm, CancelStoresNothingButTheActivationCheckStillRuns) {
       {"an empty amount", m, {MenuArtikel, KeyEnter, "R", KeyEnter}, m},
       {"an amount of 0", m, Join({MenuKonto, {"H", "0", KeyEnter}}), m},
       {"an amount of 0,0", m, Join({MenuKonto, {"H", "0,0", KeyEnter}}), m},
+      {"an amount of -0", m, Join({MenuKonto, {"H", "-0", KeyEnter}}), m},
       {"an amount that is no number", m, Join({MenuKonto, {"H", "abc", KeyEnter}}), m},
       {"an amount with a second point", m, {MenuArtikel, KeyEnter, "H", "1,2,3", KeyEnter}, m},
       {"an empty amount left with Esc", m, {MenuArtikel, KeyEnter, "H", KeyEsc}, m},
