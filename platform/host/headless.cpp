@@ -17,10 +17,23 @@ int presents = 0;
 void Present() { ++presents; }
 
 // One scripted key per wait: a program that polls between its key tests
-// gets the next key only when it would have waited for one.
+// gets the next key only when it would have waited for one. A wait while
+// keys are still buffered delivers nothing. The run time keeps the second
+// code of an extended key itself, so one idle call with nothing to deliver
+// is allowed before an empty script counts as run out.
+int idleWithoutKey = 0;
+
 bool PumpInput(int timeoutMs) {
   if (timeoutMs == 0) return false;
-  if (script.empty()) throw ScriptExhausted();
+  if (KeysBuffered() > 0) {
+    idleWithoutKey = 0;
+    return false;
+  }
+  if (script.empty()) {
+    if (timeoutMs < 0 || ++idleWithoutKey >= 2) throw ScriptExhausted();
+    return false;
+  }
+  idleWithoutKey = 0;
   uint16_t key = script.front();
   script.pop_front();
   PushKey(uint8_t(key & 0xFF), uint8_t(key >> 8));
@@ -35,6 +48,7 @@ const Presenter headless{Present, PumpInput, Nothing, Nothing, Bell, nullptr, No
 
 void StartHeadless() {
   script.clear();
+  idleWithoutKey = 0;
   bells = 0;
   presents = 0;
   FlushKeyboard();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tests/support/support.h"
@@ -116,6 +117,17 @@ TEST_F(Console, AWaitPastTheScriptFailsInsteadOfHanging) {
   platform::host::ScriptKey('j');
   EXPECT_EQ(rt::ReadKey(), 'j');
   EXPECT_THROW(rt::ReadKey(), platform::host::ScriptExhausted);
+}
+
+TEST_F(Console, AnIdleWaitWithKeysStillWaitingIsNotTheEndOfTheScript) {
+  platform::host::ScriptExtended(72);
+  platform::Int28_Idle();  // delivers the key
+  platform::Int28_Idle();  // the key is still buffered: nothing to deliver
+  EXPECT_EQ(rt::ReadKey(), 0);
+  platform::Int28_Idle();  // the second code waits inside the run time
+  EXPECT_TRUE(rt::KeyPressed());
+  EXPECT_EQ(rt::ReadKey(), 72);
+  EXPECT_THROW(platform::Int28_Idle(), platform::host::ScriptExhausted);
 }
 
 }  // namespace
