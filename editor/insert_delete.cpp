@@ -7,6 +7,7 @@
 #include "editor/main_loop.h"
 #include "editor/record_view.h"
 #include "editor/yes_no_question.h"
+#include "platform/presenter.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -67,6 +68,9 @@ void RebuildWithout(int32_t n) {
     BlankRecordBuffer();
     rt::Write(rebuild, RecordBuffer);
   }
+  // Putting the rebuild file on the disk can take a while: show the full
+  // bar meanwhile, not the last one presented.
+  platform::PresentNow();
   rt::Flush(rebuild);
   CloseEventFile();
   rt::Close(rebuild);

@@ -131,6 +131,18 @@ uint64_t WriteBytes(File& f, const uint8_t* in, uint64_t count, uint16_t& error)
   return done;
 }
 
+// A write of records that the disk took only in part, at the end of the
+// file, leaves no piece of a record there: the program counts the write as
+// failed, and the file ends with the last record that fitted whole.
+void TakeBackPiece(File& f, uint32_t start, uint64_t put) {
+  uint16_t size = RecordSize(f);
+  if (put % size == 0) return;
+  platform::DosResult end = SeekTo(f, platform::SeekEnd, 0);
+  if (!end.ok() || end.value != start + put) return;
+  if (PlaceHandle(f, start + uint32_t(put / size * size))) return;
+  platform::Int21_40_Write(uint16_t(f.handle), nullptr, 0);
+}
+
 // Writes the waiting bytes; 0, the DOS error, or 101 when the disk took
 // fewer of them. They are gone from the buffer either way.
 uint16_t WriteWaiting(File& f) {
@@ -138,7 +150,10 @@ uint16_t WriteWaiting(File& f) {
   uint16_t error = PlaceHandle(f, f.io.start);
   if (!error) {
     uint64_t put = WriteBytes(f, f.io.bytes.get(), f.io.length, error);
-    if (!error && put < f.io.length) error = WriteFailed;
+    if (!error && put < f.io.length) {
+      error = WriteFailed;
+      TakeBackPiece(f, f.io.start, put);
+    }
   }
   ForgetWaiting(f);
   return error;
@@ -384,6 +399,7 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
   if (uint16_t error = PlaceHandle(f, io.pos)) return Fail(error, at);
   uint16_t error;
+  uint32_t start = io.pos;
   uint64_t put = WriteBytes(f, in, want, error);
   io.pos += uint32_t(put);
   io.lastEnd = io.pos;
@@ -391,7 +407,10 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   uint16_t records = uint16_t(put / RecordSize(f));
   if (done) *done = records;
   if (error) return Fail(error, at);
-  if (!done && records < count) Fail(WriteFailed, at);
+  if (!done && records < count) {
+    TakeBackPiece(f, start, put);
+    Fail(WriteFailed, at);
+  }
 }
 
 RT_ENTRY void Erase(File& f) {

@@ -78,7 +78,9 @@ void Truncate(File& f);     // cut the file at the current position
 // Pushes written data through to the disk (fsync on the host).
 void Flush(File& f);
 // Reads or writes count records. Without a result pointer a short read is
-// error 100 and a short write error 101; with one, the count done is stored.
+// error 100 and a short write error 101 (a piece of a record it leaves at
+// the end of the file is cut off again); with one, the count done is
+// stored.
 void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done = nullptr);
 void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* done = nullptr);
 void Erase(File& f);                       // the file must be closed
