@@ -72,11 +72,18 @@ void FreshMachine() {
 
 void UseEventFile(const fs::path& p) { editor::EventFileName = Scratch::Dos(p); }
 
+// A plain tool on the same bytes, run by the shell.
+void ShellReference(benchmark::State& state, const std::string& command) {
+  Scratch& s = TheScratch();
+  for (auto _ : state) Scratch::Run(command);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
 void CopyReference(benchmark::State& state) {
   Scratch& s = TheScratch();
-  std::string cp = "cp '" + s.master.string() + "' '" + (s.dir / "COPY.DAT").string() + "'";
-  for (auto _ : state) Scratch::Run(cp);
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+  ShellReference(state, "cp " + Quoted(s.master) + " " + Quoted(s.dir / "COPY.DAT"));
 }
 
 // The deletion puts its rebuild file on the disk before it takes the event
@@ -84,16 +91,13 @@ void CopyReference(benchmark::State& state) {
 void CopyAndSyncReference(benchmark::State& state) {
   Scratch& s = TheScratch();
   fs::path copy = s.dir / "COPY.DAT";
-  std::string cp = "cp '" + s.master.string() + "' '" + copy.string() + "' && sync '" + copy.string() + "'";
-  for (auto _ : state) Scratch::Run(cp);
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+  ShellReference(state, "cp " + Quoted(s.master) + " " + Quoted(copy) + " && sync " + Quoted(copy));
 }
 
+// grep counts the lines with the text: none.
 void GrepReference(benchmark::State& state) {
   Scratch& s = TheScratch();
-  std::string grep = "grep -c Zzyzx '" + s.master.string() + "' > /dev/null; true";
-  for (auto _ : state) Scratch::Run(grep);
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
+  ShellReference(state, "grep -c Zzyzx " + Quoted(s.master) + " > /dev/null; true");
 }
 
 void DeleteFirstRecord(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "editor/event_file.h"
 #include "editor/field_input.h"
 #include "editor/main_loop.h"
+#include "editor/question.h"
 #include "editor/record_view.h"
 #include "platform/dos_files.h"
 #include "runtime/console.h"
@@ -113,10 +114,7 @@ void CopyRecords(const std::string& name, bool all) {
 
 void ImportRecords() {
   screen::SaveScreen();
-  screen::OpenWindow(17, 7, 62, 11, 14, 1, "Importieren");
-  screen::SetColours(15, 1);
-  screen::ShowCursor();
-  screen::WriteCentred("Dateiname der Import-Datei :             ", 9);
+  OpenQuestion(17, 62, "Importieren", "Dateiname der Import-Datei :             ");
   rt::GotoXY(rt::WhereX() - (kNameWidth - 1), rt::WhereY());
   std::string name = InputText(kNameWidth, {});
   if (name.empty()) {

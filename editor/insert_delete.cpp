@@ -5,8 +5,8 @@
 #include "editor/event_file.h"
 #include "editor/event_text_editor.h"
 #include "editor/main_loop.h"
+#include "editor/question.h"
 #include "editor/record_view.h"
-#include "editor/yes_no_question.h"
 #include "platform/presenter.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -87,10 +87,7 @@ std::string RebuildFileBeside(std::string_view eventFileName) {
 }
 
 bool InsertRecord() {
-  screen::OpenWindow(21, 7, 58, 11, 14, 1, "Abfrage");
-  screen::SetColours(15, 1);
-  screen::ShowCursor();
-  screen::WriteCentred("Neuen Datensatz einfügen (J/n) ? "_cp437, 9);
+  OpenQuestion(21, 58, "Abfrage", "Neuen Datensatz einfügen (J/n) ? "_cp437);
   bool yes = AskYesNo(true);
   screen::HideCursor();
   if (!yes) return false;
@@ -109,10 +106,7 @@ bool InsertRecord() {
 
 void DeleteRecord(int32_t n) {
   screen::SaveScreen();
-  screen::OpenWindow(17, 7, 63, 11, 14, 1, "Abfrage");
-  screen::SetColours(15, 1);
-  screen::ShowCursor();
-  screen::WriteCentred("Diesen Datensatz wirklich löschen (j/N) ? "_cp437, 9);
+  OpenQuestion(17, 63, "Abfrage", "Diesen Datensatz wirklich löschen (j/N) ? "_cp437);
   bool yes = AskYesNo(false);
   screen::HideCursor();
   if (yes) RebuildWithout(n);

@@ -6,6 +6,7 @@
 #include "editor/field_input.h"
 #include "editor/key_wait.h"
 #include "editor/main_loop.h"
+#include "editor/question.h"
 #include "editor/record_view.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -72,10 +73,7 @@ int32_t FindText(int32_t s, std::string_view t, SearchHit& hit) {
 
 int32_t SearchDialog(int32_t c, SearchHit& hit) {
   screen::SaveScreen();
-  screen::OpenWindow(21, 7, 58, 11, 14, 1, "Suchen");
-  screen::SetColours(15, 1);
-  screen::ShowCursor();
-  screen::WriteCentred("Suchen nach :                     ", 9);
+  OpenQuestion(21, 58, "Suchen", "Suchen nach :                     ");
   rt::GotoXY(rt::WhereX() - kSearchWidth, rt::WhereY());
   std::string t = InputText(kSearchWidth, LastSearchText);
   screen::HideCursor();

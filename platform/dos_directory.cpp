@@ -101,15 +101,25 @@ DosResult Int21_41_Delete(std::string_view name) {
   return DosOk();
 }
 
+namespace {
+// What a rename and a replacement ask alike of the two names: both valid,
+// on the same drive, the first one there and not on Z:. 0 or the error.
+uint16_t ResolveMove(std::string_view oldName, std::string_view newName, DosPath& from, DosPath& to) {
+  from = ResolveDosName(oldName);
+  if (from.error) return from.error;
+  to = ResolveDosName(newName);
+  if (to.error) return PathError(to.error);
+  if (from.drive != to.drive) return DosError::NotSameDevice;
+  if (!from.exists) return DosError::FileNotFound;
+  if (from.drive == DriveZ) return DosError::AccessDenied;
+  return 0;
+}
+}  // namespace
+
 DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
   if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
-  DosPath from = ResolveDosName(oldName);
-  if (from.error) return DosFail(from.error);
-  DosPath to = ResolveDosName(newName);
-  if (to.error) return DosFail(PathError(to.error));
-  if (from.drive != to.drive) return DosFail(DosError::NotSameDevice);
-  if (!from.exists) return DosFail(DosError::FileNotFound);
-  if (from.drive == DriveZ) return DosFail(DosError::AccessDenied);
+  DosPath from, to;
+  if (uint16_t error = ResolveMove(oldName, newName, from, to)) return DosFail(error);
   std::string target = to.host;
   if (to.exists) {
     if (!SameFile(from.host, to.host)) return DosFail(DosError::AccessDenied);
@@ -125,13 +135,9 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
 
 DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
   if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
-  DosPath from = ResolveDosName(oldName);
-  if (from.error) return DosFail(from.error);
-  DosPath to = ResolveDosName(newName);
-  if (to.error) return DosFail(PathError(to.error));
-  if (from.drive != to.drive) return DosFail(DosError::NotSameDevice);
-  if (!from.exists) return DosFail(DosError::FileNotFound);
-  if (from.drive == DriveZ || from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
+  DosPath from, to;
+  if (uint16_t error = ResolveMove(oldName, newName, from, to)) return DosFail(error);
+  if (from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
   if (to.exists && SameFile(from.host, to.host)) return DosOk();
   if (to.exists && (HostAttributes(to.host) & AttrReadOnly)) return DosFail(DosError::AccessDenied);
   if (rename(from.host.c_str(), to.host.c_str()) != 0)

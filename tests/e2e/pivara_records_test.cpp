@@ -4,18 +4,14 @@
 // file then holds exactly the expected bytes. On a large file the progress
 // bars of deletion and import move while the work runs.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/pivara_session.h"
 
 namespace e2e {
 namespace {
@@ -45,54 +41,13 @@ int BarCells(const Screen& s) {
   return done;
 }
 
-class PivaraRecords : public ::testing::Test {
+class PivaraRecords : public PivaraSession {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pivara-records-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    term.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  // PIVARA on EVENTS.DAT of the test's directory, on its main screen.
+  // PIVARA on EVENTS.DAT, its main screen showing the position.
   void Start(const std::string& position) {
-    term = std::make_unique<TerminalSession>();
-    Options options;
-    options.args = {"events.dat"};
-    options.workDir = dir.string();
-    ASSERT_TRUE(term->Start(PIVARA_BINARY, options)) << term->Error();
+    ASSERT_TRUE(StartPivara({"events.dat"})) << term->Snapshot().Dump();
     ASSERT_TRUE(Shows(position)) << term->Snapshot().Dump();
   }
-  bool Shows(const std::string& utf8) { return term->WaitForText(utf8); }
-  bool RowShows(int x, int y, const std::string& text) {
-    return term->WaitFor([&](const Screen& s) { return s.Text(x, y, int(Chars(text))) == text; });
-  }
-  static size_t Chars(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-  }
-  void Quit() {
-    term->SendKey("Alt-X");
-    auto code = term->WaitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0);
-  }
-
-  fs::path dir;
-  std::unique_ptr<TerminalSession> term;
 };
 
 TEST_F(PivaraRecords, InsertDeleteSearchAndImportInOneSession) {
