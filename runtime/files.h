@@ -10,16 +10,16 @@
 //
 // Reading and writing straight on through a file is buffered: a read that
 // starts where the one before it ended reads ahead, a write that continues
-// the one before it waits in memory, up to 60 KB each. A single transfer
-// (and every transfer that reports its count) goes to DOS at once, as
-// before. Waiting data is written by the next operation that needs it on
-// disk -- a transfer elsewhere, a Seek away, FileSize does not, Truncate,
-// Flush, Close, Reset or Rewrite of the same file -- and an error of that
-// write is raised there, with the number the write itself would have got.
-// Whatever still waits when the program ends is written then (errors are
-// lost, as DOS loses them when it closes a program's files). A file open
-// twice sees what was written through its other name once that is on disk,
-// and only outside what it has read ahead.
+// the one before it waits in memory, up to 60 KB each. Any other transfer,
+// and every write that reports its count, goes to DOS at once, as before.
+// Waiting data goes to the disk before anything that needs it there: a
+// transfer elsewhere, a Seek away from its end, Truncate, Flush, Close,
+// Reset or Rewrite of the same file (FileSize counts it without writing).
+// An error of that write is raised there, with the number the write itself
+// would have got. Whatever still waits when the program ends is written
+// then (errors are lost, as DOS loses them when it closes a program's
+// files). A file open twice sees what was written through its other name
+// once that is on disk, and only outside what it has read ahead.
 #pragma once
 #include <cstdint>
 #include <memory>
