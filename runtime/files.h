@@ -10,8 +10,9 @@
 //
 // Reading and writing straight on through a file is buffered: a read that
 // starts where the one before it ended reads ahead, a write that continues
-// the one before it waits in memory, up to 60 KB each. Any other transfer,
-// and every write that reports its count, goes to DOS at once, as before.
+// the one before it waits in memory, up to 60 KB each. Any other transfer
+// (but a read of bytes already read ahead), and every write that reports
+// its count, goes to DOS at once, as before.
 // Waiting data goes to the disk before anything that needs it there: a
 // transfer elsewhere, a Seek away from its end, Truncate, Flush, Close,
 // Reset or Rewrite of the same file (FileSize counts it without writing).
