@@ -8,9 +8,9 @@
 #include "editor/import.h"
 #include "editor/insert_delete.h"
 #include "editor/key_wait.h"
+#include "editor/question.h"
 #include "editor/record_view.h"
 #include "editor/search.h"
-#include "multitask/multitasker.h"
 #include "runtime/console.h"
 #include "screen/screen.h"
 
@@ -112,20 +112,10 @@ void GoToLastRecord() { CurrentRecord = EventCount() - 1; }
 
 void ConfirmQuit() {
   screen::SaveScreen();
-  screen::OpenWindow(21, 7, 59, 11, 14, 1, "Abfrage");
-  screen::SetColours(15, 1);
-  screen::ShowCursor();
-  screen::WriteCentred("Programm wirklich beenden (J/n) ? ", 9);
-  multitask::DetectMultitasker();
-  char answer;
-  do {
-    ReleaseUntilKey();
-    answer = rt::ReadKey();
-    if (answer >= 'a' && answer <= 'z') answer = char(answer - 'a' + 'A');
-    if (answer == 13) answer = 'J';
-  } while (answer != 'J' && answer != 'N');
+  OpenQuestion(21, 59, "Abfrage", "Programm wirklich beenden (J/n) ? ");
+  bool yes = AskYesNo(true);
   screen::HideCursor();
-  if (answer == 'J')
+  if (yes)
     QuitRequested = true;
   else
     screen::RestoreScreen();
