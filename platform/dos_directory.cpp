@@ -140,6 +140,10 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
   if (from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
   if (to.exists && SameFile(from.host, to.host)) return DosOk();
   if (to.exists && (HostAttributes(to.host) & AttrReadOnly)) return DosFail(DosError::AccessDenied);
+  // The file that takes the old one's place keeps its access rights, so a
+  // private file does not become readable by others through a rebuild.
+  struct stat old;
+  if (to.exists && stat(to.host.c_str(), &old) == 0) chmod(from.host.c_str(), old.st_mode & 07777);
   if (rename(from.host.c_str(), to.host.c_str()) != 0)
     return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
   MoveAttributes(from.host, to.host);

@@ -41,6 +41,17 @@ TEST_F(ReplaceFileTest, TheTargetGetsTheNewDataAndTheSourceIsGone) {
   EXPECT_FALSE(HostExists("events.dat"));
 }
 
+TEST_F(ReplaceFileTest, TheNewFileKeepsTheAccessRightsOfTheOneItReplaces) {
+  MakeFile("new.tmp", "new");
+  MakeFile("private.dat", "old");
+  chmod(dir.hostFile("new.tmp").c_str(), 0644);
+  chmod(dir.hostFile("private.dat").c_str(), 0600);
+  ASSERT_EQ(ReplaceFile(Name("new.tmp"), Name("private.dat")).error, 0);
+  struct stat st;
+  ASSERT_EQ(stat(dir.hostFile("private.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(ReplaceFileTest, FailuresLeaveBothFilesAsTheyWere) {
   MakeFile("new.tmp", "new");
   MakeFile("keep.dat", "keep");
