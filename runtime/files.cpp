@@ -93,14 +93,16 @@ uint16_t PlaceHandle(File& f, uint32_t at) {
   return r.ok() ? 0 : r.error;
 }
 
-// Every byte read or written passes through these two, at the handle's
-// position. They stop at the first short transfer; error = 0 then.
-uint64_t ReadBytes(File& f, uint8_t* out, uint64_t count, uint16_t& error) {
+// Every byte read or written passes through here, at the handle's
+// position. It stops at the first short transfer; error = 0 then.
+template <class Byte, class Buffer>
+uint64_t TransferBytes(File& f, Byte* at, uint64_t count, uint16_t& error,
+                       platform::DosResult (*transfer)(uint16_t, Buffer*, uint16_t)) {
   uint64_t done = 0;
   error = 0;
   while (done < count) {
     uint16_t want = uint16_t(std::min<uint64_t>(count - done, Chunk));
-    platform::DosResult r = platform::Int21_3F_Read(uint16_t(f.handle), out + done, want);
+    platform::DosResult r = transfer(uint16_t(f.handle), at + done, want);
     if (!r.ok()) {
       error = r.error;
       f.io.handleKnown = false;
@@ -113,22 +115,12 @@ uint64_t ReadBytes(File& f, uint8_t* out, uint64_t count, uint16_t& error) {
   return done;
 }
 
+uint64_t ReadBytes(File& f, uint8_t* out, uint64_t count, uint16_t& error) {
+  return TransferBytes(f, out, count, error, platform::Int21_3F_Read);
+}
+
 uint64_t WriteBytes(File& f, const uint8_t* in, uint64_t count, uint16_t& error) {
-  uint64_t done = 0;
-  error = 0;
-  while (done < count) {
-    uint16_t want = uint16_t(std::min<uint64_t>(count - done, Chunk));
-    platform::DosResult r = platform::Int21_40_Write(uint16_t(f.handle), in + done, want);
-    if (!r.ok()) {
-      error = r.error;
-      f.io.handleKnown = false;
-      break;
-    }
-    done += r.value;
-    f.io.handlePos += r.value;
-    if (r.value < want) break;
-  }
-  return done;
+  return TransferBytes(f, in, count, error, platform::Int21_40_Write);
 }
 
 // A write of records that the disk took only in part, at the end of the
