@@ -2,29 +2,14 @@
 // types an event text with umlauts, pastes a line, and gives the event an
 // effect through the edit form; the file then holds the CP437 bytes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/pc_colours.h"
+#include "tests/e2e/pivara_session.h"
 
 namespace e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr uint8_t kAnsiBlue = 4, kAnsiYellow = 11;  // the PC's blue (1) and yellow (14)
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 // Text line i (1..8) of a record as stored: its length byte and characters.
 std::string StoredLine(const std::string& record, int i) {
@@ -32,68 +17,18 @@ std::string StoredLine(const std::string& record, int i) {
   return record.substr(at + 1, uint8_t(record[at]));
 }
 
-class PivaraEditing : public ::testing::Test {
+class PivaraEditing : public PivaraSession {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pivara-edit-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    term.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string FileBytes(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   // PIVARA on the named file in the test's directory, on its main screen.
   void Start(const std::string& file, const std::string& bytes = {}) {
-    if (!bytes.empty()) std::ofstream(dir / file, std::ios::binary) << bytes;
-    term = std::make_unique<TerminalSession>();
-    Options options;
-    options.args = {file};
-    options.workDir = dir.string();
-    ASSERT_TRUE(term->Start(PIVARA_BINARY, options)) << term->Error();
-    ASSERT_TRUE(term->WaitFor([](const Screen& s) { return s.Row(25).find("Löschen") != std::string::npos; }))
-        << term->Snapshot().Dump();
+    if (!bytes.empty()) Write(file, bytes);
+    ASSERT_TRUE(StartPivara({file})) << term->Snapshot().Dump();
   }
-  bool Shows(const std::string& utf8) { return term->WaitForText(utf8); }
-  // Waits until row y from column x reads text.
-  bool RowShows(int x, int y, const std::string& text) {
-    return term->WaitFor([&](const Screen& s) { return s.Text(x, y, int(Chars(text))) == text; });
-  }
-  static size_t Chars(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-  }
-  // The event-text editor is open: its block of ▒ pads is on the screen.
-  bool TextEditorOpen() {
-    return term->WaitFor([](const Screen& s) { return s.Text(6, 13, 70) == Repeat("▒", 70); });
-  }
-  void Quit() {
-    term->SendKey("Alt-X");
-    auto code = term->WaitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0);
-  }
-
-  fs::path dir;
-  std::unique_ptr<TerminalSession> term;
 };
 
 TEST_F(PivaraEditing, UmlautsTypedOnAUtf8TerminalAreStoredAsCodePage437) {
   // One record whose bytes behind the text must survive the edit.
-  std::string record(1085, '\0');
-  record.replace(0, 5, "\x04" "Alt!");
-  record[568] = 4;
-  record.replace(569, 6, std::string("\x84\x00\x00\x00\x00\x40", 6));
-  record[575] = 2;
-  record[579] = 1;
+  std::string record = WithArticleEffect(RecordBytes({"Alt!"}), 4, kTwelve, 2);
   for (int i = 580; i < 779; ++i) record[size_t(i)] = char(i & 0x7F);
   Start("EVENTS.DAT", record);
 
@@ -113,7 +48,7 @@ TEST_F(PivaraEditing, UmlautsTypedOnAUtf8TerminalAreStoredAsCodePage437) {
   ASSERT_TRUE(RowShows(6, 7, "ÄÖÜ äöü ß é ½ ░ ╬░")) << term->Snapshot().Dump();
   EXPECT_FALSE(term->Snapshot().cursorVisible);
 
-  std::string stored = FileBytes("EVENTS.DAT");
+  std::string stored = Read("EVENTS.DAT");
   ASSERT_EQ(stored.size(), 1085u);
   EXPECT_EQ(StoredLine(stored, 1), "Gr\x81\xE1" "e aus K\x94ln  5 !");
   EXPECT_EQ(StoredLine(stored, 2), "\x8E\x99\x9A \x84\x94\x81 \xE1 \x82 \xAB \xB0 \xCE");
@@ -141,7 +76,7 @@ TEST_F(PivaraEditing, APastedLineObeysTheLimitsOfTheField) {
   term->SendKey("Esc");
   ASSERT_TRUE(RowShows(6, 7, "unten░")) << term->Snapshot().Dump();
 
-  std::string stored = FileBytes("NEU.DAT");
+  std::string stored = Read("NEU.DAT");
   EXPECT_EQ(StoredLine(stored, 1), "Eingef\x81gt:" + std::string(60, '-'));
   EXPECT_EQ(StoredLine(stored, 2), "unten");
   Quit();
@@ -159,12 +94,7 @@ TEST_F(PivaraEditing, ANewEventGetsItsTextAndItsEffect) {
   ASSERT_TRUE(RowShows(54, 6, "░")) << term->Snapshot().Dump();
 
   term->SendKey("Alt-F");
-  ASSERT_TRUE(RowShows(35, 7, "Artikel")) << term->Snapshot().Dump();
-  term->SendKey("Enter");
-  ASSERT_TRUE(RowShows(16, 11, "Cola           ")) << term->Snapshot().Dump();
-  for (int i = 0; i < 3; ++i) term->SendKey("Down");
-  term->SendKey("Enter");
-  ASSERT_TRUE(Shows("Geht der Bestand (H)OCH oder (R)UNTER ? ")) << term->Snapshot().Dump();
+  ASSERT_NO_FATAL_FAILURE(ChooseCola());
   EXPECT_TRUE(term->Snapshot().cursorVisible);
   term->Send("H");
   ASSERT_TRUE(Shows("Um wieviel (99999=ALLES) ? ·····")) << term->Snapshot().Dump();
@@ -172,25 +102,19 @@ TEST_F(PivaraEditing, ANewEventGetsItsTextAndItsEffect) {
   ASSERT_TRUE(Shows("Um wieviel (99999=ALLES) ? 12···")) << term->Snapshot().Dump();
   term->SendKey("Enter");
 
-  struct Value {
-    int x, y;
-    std::string text;
-  } values[] = {{16, 18, "Cola"},            {60, 18, "12 ▲"}, {16, 19, "Nicht betroffen"},
-                {60, 19, "0"},               {16, 20, "Nicht betroffen"}, {60, 20, "Nicht betroffen"}};
-  for (const Value& v : values) {
+  for (const Placed& v : kColaUpBy12) {
     SCOPED_TRACE(v.text);
-    ASSERT_TRUE(RowShows(v.x, v.y, v.text + " ")) << term->Snapshot().Dump();
+    ASSERT_TRUE(RowShows(v.x, v.y, std::string(v.text) + " ")) << term->Snapshot().Dump();
     const Screen& s = term->Snapshot();
-    EXPECT_EQ(s.At(v.x, v.y).fg, Colour::Palette(kAnsiYellow));
-    EXPECT_EQ(s.At(v.x, v.y).bg, Colour::Palette(kAnsiBlue));
+    EXPECT_EQ(s.At(v.x, v.y).fg, PcColour(14));
+    EXPECT_EQ(s.At(v.x, v.y).bg, PcColour(1));
   }
   const Screen& s = term->Snapshot();
-  EXPECT_EQ(s.Text(6, 18, 9), "Artikel :");
-  EXPECT_EQ(s.Text(50, 18, 9), "Stück   :");
+  for (const Placed& label : kEffectLabels) EXPECT_EQ(s.Text(label.x, label.y, int(Chars(label.text))), label.text);
   EXPECT_FALSE(s.Contains("Abfrage")) << "every window of the form is gone";
   EXPECT_FALSE(s.cursorVisible);
 
-  std::string stored = FileBytes("NEU.DAT");
+  std::string stored = Read("NEU.DAT");
   ASSERT_EQ(stored.size(), 1085u);
   EXPECT_EQ(StoredLine(stored, 1), "Hitzewelle! Alle wollen Cola f\x81r ihre W\x81rstchen.");
   // Article 4, Amount 12.0, Direction up, neither advertising nor extra;
@@ -206,14 +130,12 @@ TEST_F(PivaraEditing, ANewEventGetsItsTextAndItsEffect) {
   ASSERT_TRUE(RowShows(20, 12, "AKTIV      ")) << term->Snapshot().Dump();
   term->SendKey("Enter");
   ASSERT_TRUE(Shows("1/1 (AKTIV) (NEU.DAT)")) << term->Snapshot().Dump();
-  EXPECT_EQ(FileBytes("NEU.DAT")[579], 1);
+  EXPECT_EQ(Read("NEU.DAT")[579], 1);
   Quit();
 }
 
 TEST_F(PivaraEditing, AnEventWithoutEffectIsSwitchedOffWithANotice) {
-  std::string record(1085, '\0');
-  record.replace(0, 6, "\x05" "Leer!");
-  record[579] = 1;
+  std::string record = RecordBytes({"Leer!"});
   Start("EVENTS.DAT", record);
   ASSERT_TRUE(Shows("1/1 (AKTIV)")) << term->Snapshot().Dump();
   term->SendKey("Alt-F");
@@ -225,7 +147,7 @@ TEST_F(PivaraEditing, AnEventWithoutEffectIsSwitchedOffWithANotice) {
   term->Send(" ");
   ASSERT_TRUE(Shows("1/1 (NICHT AKTIV)")) << term->Snapshot().Dump();
   EXPECT_FALSE(term->Snapshot().Contains("Hinweis"));
-  std::string stored = FileBytes("EVENTS.DAT");
+  std::string stored = Read("EVENTS.DAT");
   record[579] = 0;
   EXPECT_EQ(stored, record);
   Quit();

@@ -11,28 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/pc_colours.h"
 #include "tests/e2e/pivara_session.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint8_t kAnsiRed = 1, kAnsiYellow = 11;  // the PC's red (4) and yellow (14)
-constexpr size_t kRecord = 1085;
-
-// A record as the game keeps it: CP437 text lines, the active switch and the
-// mark; no effect.
-std::string RecordBytes(const std::vector<std::string>& lines, bool active = true, bool marked = false) {
-  std::string r(kRecord, '\0');
-  for (size_t i = 0; i < lines.size(); ++i) {
-    r[71 * i] = char(lines[i].size());
-    r.replace(71 * i + 1, lines[i].size(), lines[i]);
-  }
-  r[579] = char(active);
-  r[779] = char(marked);
-  return r;
-}
 
 // The cells of the progress bar (row 10, columns 15..64) that are done.
 int BarCells(const Screen& s) {
@@ -65,17 +50,12 @@ TEST_F(PivaraRecords, InsertDeleteSearchAndImportInOneSession) {
   ASSERT_TRUE(Shows("Neuen Datensatz einfügen (J/n) ? ")) << term->Snapshot().Dump();
   EXPECT_TRUE(term->Snapshot().cursorVisible);
   term->SendKey("Enter");
-  ASSERT_TRUE(RowShows(6, 13, std::string("▒▒▒▒▒▒▒▒▒▒"))) << term->Snapshot().Dump();
+  ASSERT_TRUE(TextEditorOpen()) << term->Snapshot().Dump();
   EXPECT_TRUE(RowShows(18, 15, "4/4 ")) << term->Snapshot().Dump();
   term->Send("Neues Ereignis mit Würstchen");
   ASSERT_TRUE(RowShows(6, 6, "Neues Ereignis mit Würstchen▒")) << term->Snapshot().Dump();
   term->SendKey("Esc");
-  ASSERT_TRUE(RowShows(35, 7, "Artikel")) << term->Snapshot().Dump();
-  term->SendKey("Enter");
-  ASSERT_TRUE(RowShows(16, 11, "Cola           ")) << term->Snapshot().Dump();
-  for (int i = 0; i < 3; ++i) term->SendKey("Down");
-  term->SendKey("Enter");
-  ASSERT_TRUE(Shows("Geht der Bestand (H)OCH oder (R)UNTER ? ")) << term->Snapshot().Dump();
+  ASSERT_NO_FATAL_FAILURE(ChooseCola());
   term->Send("h");
   ASSERT_TRUE(Shows("Um wieviel (99999=ALLES) ? ·····")) << term->Snapshot().Dump();
   term->Send("12\r");
@@ -114,8 +94,8 @@ TEST_F(PivaraRecords, InsertDeleteSearchAndImportInOneSession) {
   EXPECT_EQ(hit.Text(20, 7, 6), "POMMES");
   for (int x = 20; x < 26; ++x) {
     EXPECT_TRUE(hit.At(x, 7).blink) << x;
-    EXPECT_EQ(hit.At(x, 7).fg, Colour::Palette(kAnsiYellow)) << x;
-    EXPECT_EQ(hit.At(x, 7).bg, Colour::Palette(kAnsiRed)) << x;
+    EXPECT_EQ(hit.At(x, 7).fg, PcColour(14)) << x;
+    EXPECT_EQ(hit.At(x, 7).bg, PcColour(4)) << x;
   }
   EXPECT_FALSE(hit.At(19, 7).blink);
   EXPECT_FALSE(hit.At(26, 7).blink);

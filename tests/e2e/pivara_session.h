@@ -1,13 +1,15 @@
 // What end-to-end tests of PIVARA can share: a scratch directory of the
-// test's own with its files, and the program started there in a terminal
-// of 80 x 25, waited for until its main screen is up.
+// test's own with its files, the records to put in them, and the program
+// started there in a terminal of 80 x 25.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,45 @@
 #include "tests/e2e/terminal_session.h"
 
 namespace e2e {
+
+constexpr size_t kRecord = 1085;
+inline const std::string kTwelve("\x84\x00\x00\x00\x00\x40", 6);  // 12.0 as a 6-byte real
+
+// A record as the game keeps it: CP437 text lines, the active switch and the
+// mark; no effect.
+inline std::string RecordBytes(const std::vector<std::string>& lines, bool active = true, bool marked = false) {
+  std::string r(kRecord, '\0');
+  for (size_t i = 0; i < lines.size(); ++i) {
+    r[71 * i] = char(lines[i].size());
+    r.replace(71 * i + 1, lines[i].size(), lines[i]);
+  }
+  r[579] = char(active);
+  r[779] = char(marked);
+  return r;
+}
+
+// The record with an effect on an article: its number, the amount as a
+// 6-byte real and the direction (2: up).
+inline std::string WithArticleEffect(std::string record, uint8_t article, const std::string& amount,
+                                     uint8_t direction) {
+  record[568] = char(article);
+  record.replace(569, 6, amount);
+  record[575] = char(direction);
+  return record;
+}
+
+// Text at a place of the screen.
+struct Placed {
+  int x, y;
+  const char* text;
+};
+// The labels of the effect rows below the record box.
+inline constexpr Placed kEffectLabels[] = {{6, 18, "Artikel :"}, {50, 18, "Stück   :"}, {6, 19, "Konto   :"},
+                                           {50, 19, "DM      :"}, {6, 20, "Werbung :"}, {50, 20, "Zusatz  :"}};
+// What the effect rows show of an event that raises the stock of Cola by 12.
+inline constexpr Placed kColaUpBy12[] = {{16, 18, "Cola"},            {60, 18, "12 ▲"},
+                                         {16, 19, "Nicht betroffen"}, {60, 19, "0"},
+                                         {16, 20, "Nicht betroffen"}, {60, 20, "Nicht betroffen"}};
 
 class PivaraSession : public ::testing::Test {
  protected:
@@ -37,17 +78,22 @@ class PivaraSession : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  // PIVARA with these arguments, in the scratch directory; true once the
-  // key bar of the main screen is there.
-  bool StartPivara(std::vector<std::string> args) {
+  // The program with these arguments, in the scratch directory unless the
+  // options name another; false when it could not be started.
+  bool Launch(std::vector<std::string> args, Options options = {}, const std::string& binary = PIVARA_BINARY) {
     term = std::make_unique<TerminalSession>();
-    Options options;
     options.args = std::move(args);
-    options.workDir = dir.string();
-    if (!term->Start(PIVARA_BINARY, options)) {
+    if (options.workDir.empty()) options.workDir = dir.string();
+    if (!term->Start(binary, options)) {
       ADD_FAILURE() << term->Error();
       return false;
     }
+    return true;
+  }
+  // PIVARA with these arguments, in the scratch directory; true once the
+  // key bar of the main screen is there.
+  bool StartPivara(std::vector<std::string> args) {
+    if (!Launch(std::move(args))) return false;
     return term->WaitFor([](const Screen& s) { return s.Row(25).find("Löschen") != std::string::npos; });
   }
   bool Shows(const std::string& utf8) { return term->WaitForText(utf8); }
@@ -55,10 +101,25 @@ class PivaraSession : public ::testing::Test {
   bool RowShows(int x, int y, const std::string& utf8) {
     return term->WaitFor([&](const Screen& s) { return s.Text(x, y, int(Chars(utf8))) == utf8; });
   }
-  static size_t Chars(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
+  static size_t Chars(const std::string& utf8) { return CodePoints(utf8).size(); }
+  // The event-text editor is open: its block of ▒ pads is on the screen.
+  bool TextEditorOpen() {
+    return term->WaitFor([](const Screen& s) { return s.Text(6, 13, 70) == Repeat("▒", 70); });
+  }
+  // In the effect form: Artikel, then Cola, the fourth of the list, up to
+  // the question of the direction.
+  void ChooseCola() {
+    ASSERT_TRUE(RowShows(35, 7, "Artikel")) << term->Snapshot().Dump();
+    term->SendKey("Enter");
+    ASSERT_TRUE(RowShows(16, 11, "Cola           ")) << term->Snapshot().Dump();
+    for (int i = 0; i < 3; ++i) term->SendKey("Down");
+    term->SendKey("Enter");
+    ASSERT_TRUE(Shows("Geht der Bestand (H)OCH oder (R)UNTER ? ")) << term->Snapshot().Dump();
+  }
+  // The program's exit code, -1 when it did not end in time.
+  int ExitCode() {
+    std::optional<int> code = term->WaitForExit();
+    return code ? *code : -1;
   }
   // ALT-X, and the end with exit code 0.
   void Quit() {

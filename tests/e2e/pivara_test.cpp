@@ -6,41 +6,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/pc_colours.h"
+#include "tests/e2e/pivara_session.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The terminal colour each PC colour is shown in (the PC counts blue,
-// green, red; ANSI red, green, blue; 8-15 are the bright colours).
-constexpr uint8_t kAnsiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// Splits UTF-8 into its characters.
-std::vector<char32_t> Chars(const std::string& utf8) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = utf8[i];
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t u = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) u = (u << 6) | (utf8[i + k] & 0x3F);
-    out.push_back(u);
-    i += size_t(extra) + 1;
-  }
-  return out;
-}
 
 // What the screen should show: a character and PC colours for each cell.
 struct Expected {
@@ -51,7 +27,7 @@ struct Expected {
   Cell cells[25][80];
 
   void Put(int x, int y, const std::string& utf8, uint8_t fg, uint8_t bg) {
-    for (char32_t c : Chars(utf8)) cells[y - 1][x++ - 1] = {c, fg, bg};
+    for (char32_t c : CodePoints(utf8)) cells[y - 1][x++ - 1] = {c, fg, bg};
   }
   // Differences to the terminal, as readable lines; empty when it matches.
   // A blank's foreground cannot be seen and is not compared.
@@ -62,8 +38,8 @@ struct Expected {
       for (int x = 1; x <= 80; ++x) {
         const Cell& e = cells[y - 1][x - 1];
         const e2e::Cell& got = s.At(x, y);
-        bool same = got.ch == e.ch && got.bg == Colour::Palette(kAnsiOfPc[e.bg]) && !got.blink && !got.reverse &&
-                    (e.ch == U' ' || got.fg == Colour::Palette(kAnsiOfPc[e.fg]));
+        bool same = got.ch == e.ch && got.bg == PcColour(e.bg) && !got.blink && !got.reverse &&
+                    (e.ch == U' ' || got.fg == PcColour(e.fg));
         if (!same && shown++ < 12)
           out << "(" << x << "," << y << ") want U+" << std::hex << unsigned(e.ch) << std::dec << " " << int(e.fg)
               << " on " << int(e.bg) << ", got U+" << std::hex << unsigned(got.ch) << std::dec << " "
@@ -73,76 +49,25 @@ struct Expected {
   }
 };
 
-// One record of the event file: the bytes as the game keeps them.
-std::string EventRecordBytes(const std::vector<std::string>& latin1Lines, uint8_t article, const std::string& amount,
-                             uint8_t direction, uint8_t active, uint8_t marked) {
-  std::string r(1085, '\0');
-  for (size_t i = 0; i < latin1Lines.size(); ++i) {
-    r[71 * i] = char(latin1Lines[i].size());
-    r.replace(71 * i + 1, latin1Lines[i].size(), latin1Lines[i]);
-  }
-  r[568] = char(article);
-  r.replace(569, 6, amount);
-  r[575] = char(direction);
-  r[579] = char(active);
-  r[779] = char(marked);
-  return r;
-}
-const std::string kTwelve("\x84\x00\x00\x00\x00\x40", 6);  // 12.0 as a 6-byte real
-
-class Pivara : public ::testing::Test {
+class Pivara : public PivaraSession {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pivara-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    term.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string File(const std::string& name) const { return (dir / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(File(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  void Launch(std::vector<std::string> args, Options options = {}, const std::string& binary = PIVARA_BINARY) {
-    term = std::make_unique<TerminalSession>();
-    options.args = std::move(args);
-    if (options.workDir.empty()) options.workDir = dir.string();
-    ASSERT_TRUE(term->Start(binary, options)) << term->Error();
-  }
   // Three records: the first an article event with two text lines.
   void ThreeEvents() {
-    std::string file = EventRecordBytes({"Hitzewelle!", "Alle wollen Cola."}, 4, kTwelve, 2, 1, 0);
-    file += EventRecordBytes({"Zweites Ereignis"}, 0, std::string(6, '\0'), 0, 0, 0);
-    file += EventRecordBytes({"Drittes Ereignis"}, 0, std::string(6, '\0'), 0, 1, 0);
+    std::string file = WithArticleEffect(RecordBytes({"Hitzewelle!", "Alle wollen Cola."}), 4, kTwelve, 2);
+    file += RecordBytes({"Zweites Ereignis"}, false);
+    file += RecordBytes({"Drittes Ereignis"});
     Write("EVENTS.DAT", file);
-  }
-  // The program's exit code, -1 when it did not end in time.
-  int ExitCode() {
-    auto code = term->WaitForExit();
-    return code ? *code : -1;
   }
   bool MainScreenShows(const std::string& position) {
     return term->WaitFor([&](const Screen& s) {
       return s.Row(15).find(position) != std::string::npos && s.Row(25).find("Löschen") != std::string::npos;
     });
   }
-
-  fs::path dir;
-  std::unique_ptr<TerminalSession> term;
 };
 
 TEST_F(Pivara, MainScreenCellByCell) {
   ThreeEvents();
-  Launch({"events.dat"});
+  ASSERT_TRUE(Launch({"events.dat"}));
 
   Expected e;
   e.Put(1, 1, Repeat("█", 80), 7, 7);
@@ -160,18 +85,8 @@ TEST_F(Pivara, MainScreenCellByCell) {
   e.Put(18, 15, std::string(50, ' '), 15, 7);
   e.Put(18, 15, "1/3 (AKTIV) (EVENTS.DAT)", 15, 7);
   // The effect rows: labels, then the value areas.
-  e.Put(6, 18, "Artikel :", 15, 1);
-  e.Put(50, 18, "Stück   :", 15, 1);
-  e.Put(6, 19, "Konto   :", 15, 1);
-  e.Put(50, 19, "DM      :", 15, 1);
-  e.Put(6, 20, "Werbung :", 15, 1);
-  e.Put(50, 20, "Zusatz  :", 15, 1);
-  e.Put(16, 18, "Cola", 14, 1);
-  e.Put(60, 18, "12 ▲", 14, 1);
-  e.Put(16, 19, "Nicht betroffen", 14, 1);
-  e.Put(60, 19, "0", 14, 1);
-  e.Put(16, 20, "Nicht betroffen", 14, 1);
-  e.Put(60, 20, "Nicht betroffen", 14, 1);
+  for (const Placed& label : kEffectLabels) e.Put(label.x, label.y, label.text, 15, 1);
+  for (const Placed& value : kColaUpBy12) e.Put(value.x, value.y, value.text, 14, 1);
   // The key bar: names red, meanings black, on grey.
   e.Put(1, 25, Repeat("█", 80), 7, 7);
   int x = 3;
@@ -179,7 +94,7 @@ TEST_F(Pivara, MainScreenCellByCell) {
   for (const char* piece : {"F1 ", "Hilfe  ", "ALT-X ", "Ende  ", "ALT-D ", "Direkt  ", "ALT-E ", "Editieren  ",
                             "EINFG ", "Neu  ", "ENTF ", "Löschen"}) {
     e.Put(x, 25, piece, name ? 4 : 0, 7);
-    x += int(Chars(piece).size());
+    x += int(Chars(piece));
     name = !name;
   }
   ASSERT_EQ(x, 79) << "the key bar ends in column 78";
@@ -191,32 +106,31 @@ TEST_F(Pivara, MainScreenCellByCell) {
 }
 
 TEST_F(Pivara, SyntaxHelpStaysOnTheTerminal) {
-  Launch({"/?"});
+  ASSERT_TRUE(Launch({"/?"}));
   EXPECT_EQ(ExitCode(), 0);
   const Screen& s = term->Snapshot();
   EXPECT_TRUE(s.Contains(" Talvix QUARX EREIGNIS-EDITOR ■ Hilfsprogramm für Talvix QUARX 1.11")) << s.Dump();
   EXPECT_TRUE(s.Contains("SYNTAX    : PIVARA.EXE [EREIGNISSDATEI] [/?]")) << s.Dump();
   EXPECT_TRUE(s.Contains("            Existiert PIVARA.NEU nicht, wird sie angelegt.")) << s.Dump();
-  EXPECT_FALSE(fs::exists(File("PIVARA.DAT")));
+  EXPECT_FALSE(fs::exists(dir / "PIVARA.DAT"));
 }
 
 TEST_F(Pivara, TheRebuildFileNameIsRefusedOnlyBare) {
-  Launch({"pivara.tmp"});
+  ASSERT_TRUE(Launch({"pivara.tmp"}));
   EXPECT_EQ(ExitCode(), 100);
   EXPECT_TRUE(term->Snapshot().Contains("Als Dateinamen _NICHT_ PIVARA.TMP nehmen (wird intern benutzt)!"))
       << term->Snapshot().Dump();
-  EXPECT_FALSE(fs::exists(File("pivara.tmp")));
-  EXPECT_FALSE(fs::exists(File("PIVARA.TMP")));
+  EXPECT_FALSE(fs::exists(dir / "pivara.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "PIVARA.TMP"));
 
-  Launch({".\\PIVARA.TMP"});
+  ASSERT_TRUE(Launch({".\\PIVARA.TMP"}));
   ASSERT_TRUE(MainScreenShows("1/1 (NICHT AKTIV) (.\\PIVARA.TMP)")) << term->Snapshot().Dump();
-  term->SendKey("Alt-X");
-  EXPECT_EQ(ExitCode(), 0);
+  Quit();
   EXPECT_EQ(Read("PIVARA.TMP").size(), 1085u);
 }
 
 TEST_F(Pivara, ANewFileIsCreatedWithOneBlankRecord) {
-  Launch({"neu.dat"});
+  ASSERT_TRUE(Launch({"neu.dat"}));
   ASSERT_TRUE(MainScreenShows("1/1 (NICHT AKTIV) (NEU.DAT)")) << term->Snapshot().Dump();
   EXPECT_EQ(Read("NEU.DAT"), std::string(1085, '\0'));
   EXPECT_EQ(term->Snapshot().Text(6, 6, 70), Repeat("░", 70));
@@ -224,7 +138,7 @@ TEST_F(Pivara, ANewFileIsCreatedWithOneBlankRecord) {
 
 TEST_F(Pivara, AnEmptyFileEndsWithTheReport) {
   Write("LEER.DAT", "");
-  Launch({"leer.dat"});
+  ASSERT_TRUE(Launch({"leer.dat"}));
   ASSERT_TRUE(term->WaitForText("[ Lesefehler ]")) << term->Snapshot().Dump();
   const Screen& s = term->Snapshot();
   EXPECT_TRUE(s.Contains("Dateifehler #100")) << s.Dump();
@@ -240,7 +154,7 @@ TEST_F(Pivara, AnEmptyFileEndsWithTheReport) {
 
 TEST_F(Pivara, HelpAndInformationComeAndGo) {
   ThreeEvents();
-  Launch({"events.dat"});
+  ASSERT_TRUE(Launch({"events.dat"}));
   ASSERT_TRUE(MainScreenShows("1/3 (AKTIV)")) << term->Snapshot().Dump();
   Screen before = term->Snapshot();
 
@@ -271,7 +185,7 @@ TEST_F(Pivara, HelpAndInformationComeAndGo) {
 
 TEST_F(Pivara, StepMarkQuitAndFindTheMarkNextTime) {
   ThreeEvents();
-  Launch({"events.dat"});
+  ASSERT_TRUE(Launch({"events.dat"}));
   ASSERT_TRUE(MainScreenShows("1/3 (AKTIV)")) << term->Snapshot().Dump();
   term->SendKey("PgUp");
   ASSERT_TRUE(MainScreenShows("3/3 (AKTIV)")) << term->Snapshot().Dump();
@@ -288,7 +202,7 @@ TEST_F(Pivara, StepMarkQuitAndFindTheMarkNextTime) {
   EXPECT_TRUE(term->Snapshot().Contains("Jetzt musst Du aber auch QUARX zocken :-)")) << term->Snapshot().Dump();
   EXPECT_EQ(Read("EVENTS.DAT")[1085 + 779], 1);
 
-  Launch({"events.dat"});
+  ASSERT_TRUE(Launch({"events.dat"}));
   ASSERT_TRUE(MainScreenShows("1/3 (AKTIV)")) << term->Snapshot().Dump();
   EXPECT_NE(term->Snapshot().Text(16, 4, 10), "{MARKIERT}");
   term->Send("+");
@@ -323,7 +237,7 @@ TEST_F(Pivara, ContestNoticeUntilTheLastDayOfAugust1996) {
     // Under AddressSanitizer the preloaded faketime library comes first.
     const char* asan = getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
-    Launch({"-f", c.date, PIVARA_BINARY, "events.dat"}, options, faketime);
+    ASSERT_TRUE(Launch({"-f", c.date, PIVARA_BINARY, "events.dat"}, options, faketime));
     if (c.shown) {
       ASSERT_TRUE(term->WaitForText(" WETTBEWERB ")) << term->Snapshot().Dump();
       EXPECT_TRUE(term->Snapshot().Contains("31. August 1996")) << term->Snapshot().Dump();
@@ -333,8 +247,7 @@ TEST_F(Pivara, ContestNoticeUntilTheLastDayOfAugust1996) {
     ASSERT_TRUE(MainScreenShows("1/3 (AKTIV)")) << term->Snapshot().Dump();
     EXPECT_FALSE(term->Snapshot().Contains("WETTBEWERB")) << term->Snapshot().Dump();
     // Once the main loop waits, ALT-X ends the program: the notice is gone.
-    term->SendKey("Alt-X");
-    EXPECT_EQ(ExitCode(), 0);
+    Quit();
   }
 }
 

@@ -10,16 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/pc_colours.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/e2e/xterm_keys.h"
 
 namespace e2e {
 namespace {
-
-// The terminal colour each PC colour is shown in. The PC counts its colour
-// bits blue, green, red, ANSI counts red, green, blue; 8-15 are the bright
-// ANSI colours.
-constexpr uint8_t kAnsiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // Sent after the keys under test: once its code shows, every key before it
 // has been read.
@@ -130,9 +126,7 @@ TEST_F(SmokeProgram, DrawsTheFrameAndTheCodePageCharacters) {
   EXPECT_EQ("╗", s.Text(80, 1, 1));
   EXPECT_EQ("╚", s.Text(1, 12, 1));
   EXPECT_EQ("╝", s.Text(80, 12, 1));
-  std::string edge;
-  for (int i = 0; i < 78; ++i) edge += "═";
-  EXPECT_EQ(edge, s.Text(2, 12, 78));
+  EXPECT_EQ(Repeat("═", 78), s.Text(2, 12, 78));
   auto title = s.Find(" Pivara-Testbild ");
   ASSERT_TRUE(title) << s.Dump();
   EXPECT_EQ(1, title->y);
@@ -168,7 +162,7 @@ TEST_F(SmokeProgram, ShowsThePcColoursAsTheTerminalsColours) {
   ASSERT_TRUE(fg) << s.Dump();
   for (int c = 0; c < 16; ++c) {
     const Cell& cell = s.At(fg->x + c, fg->y);
-    EXPECT_EQ(Describe(Colour::Palette(kAnsiOfPc[c])), Describe(cell.fg)) << "foreground " << c;
+    EXPECT_EQ(Describe(PcColour(c)), Describe(cell.fg)) << "foreground " << c;
     EXPECT_EQ(Describe(Colour::Palette(0)), Describe(cell.bg)) << "foreground " << c;
     EXPECT_FALSE(cell.blink || cell.reverse) << "foreground " << c;
   }
@@ -177,13 +171,13 @@ TEST_F(SmokeProgram, ShowsThePcColoursAsTheTerminalsColours) {
   ASSERT_NE(fg->y, bg->y);
   for (int c = 0; c < 8; ++c) {
     const Cell& cell = s.At(bg->x + c, bg->y);
-    EXPECT_EQ(Describe(Colour::Palette(kAnsiOfPc[c])), Describe(cell.bg)) << "background " << c;
+    EXPECT_EQ(Describe(PcColour(c)), Describe(cell.bg)) << "background " << c;
     EXPECT_EQ(Describe(Colour::Palette(15)), Describe(cell.fg)) << "background " << c;
   }
   // The frame: yellow on blue.
   for (Position p : {Position{1, 1}, Position{40, 12}, Position{80, 5}}) {
-    EXPECT_EQ(Describe(Colour::Palette(kAnsiOfPc[14])), Describe(s.At(p.x, p.y).fg)) << p.x << "," << p.y;
-    EXPECT_EQ(Describe(Colour::Palette(kAnsiOfPc[1])), Describe(s.At(p.x, p.y).bg)) << p.x << "," << p.y;
+    EXPECT_EQ(Describe(PcColour(14)), Describe(s.At(p.x, p.y).fg)) << p.x << "," << p.y;
+    EXPECT_EQ(Describe(PcColour(1)), Describe(s.At(p.x, p.y).bg)) << p.x << "," << p.y;
   }
 }
 
@@ -195,8 +189,8 @@ TEST_F(SmokeProgram, BlinkingTextBlinksAndNothingElse) {
   for (int i = 0; i < int(text.size()); ++i) {
     const Cell& cell = s.At(at->x + i, at->y);
     EXPECT_TRUE(cell.blink) << "column " << at->x + i;
-    EXPECT_EQ(Describe(Colour::Palette(kAnsiOfPc[14])), Describe(cell.fg));
-    EXPECT_EQ(Describe(Colour::Palette(kAnsiOfPc[4])), Describe(cell.bg));
+    EXPECT_EQ(Describe(PcColour(14)), Describe(cell.fg));
+    EXPECT_EQ(Describe(PcColour(4)), Describe(cell.bg));
   }
   auto label = s.Find("Blinkend:");
   ASSERT_TRUE(label);

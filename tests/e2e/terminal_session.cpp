@@ -29,11 +29,18 @@ int MsUntil(Clock::time_point deadline) {
   return left > 0 ? int(left) : 0;
 }
 
-// The needle of a search, as code points; malformed bytes never match.
-std::u32string CodePoints(std::string_view s) {
+Colour FromVterm(const VTermColor& c) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return Colour{};
+  if (VTERM_COLOR_IS_INDEXED(&c)) return Colour::Palette(c.indexed.idx);
+  return Colour::Direct(c.rgb.red, c.rgb.green, c.rgb.blue);
+}
+
+}  // namespace
+
+std::u32string CodePoints(std::string_view utf8) {
   std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    long u = platform::DecodeUtf8(s.data(), s.size(), i);
+  for (std::size_t i = 0; i < utf8.size();) {
+    long u = platform::DecodeUtf8(utf8.data(), utf8.size(), i);
     if (u < 0) {
       out += U'\uFFFD';
       ++i;
@@ -43,14 +50,6 @@ std::u32string CodePoints(std::string_view s) {
   }
   return out;
 }
-
-Colour FromVterm(const VTermColor& c) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return Colour{};
-  if (VTERM_COLOR_IS_INDEXED(&c)) return Colour::Palette(c.indexed.idx);
-  return Colour::Direct(c.rgb.red, c.rgb.green, c.rgb.blue);
-}
-
-}  // namespace
 
 std::string Describe(const Colour& c) {
   char buf[32];

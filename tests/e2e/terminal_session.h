@@ -43,6 +43,15 @@ struct Cell {
   bool bold = false, blink = false, reverse = false, underline = false;
 };
 
+// The characters of UTF-8 text, as code points; a malformed byte is U+FFFD,
+// which never matches a cell.
+std::u32string CodePoints(std::string_view utf8);
+inline std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 struct Position {
   int x = 0, y = 0;  // 1-based column and row
   bool operator==(const Position&) const = default;
