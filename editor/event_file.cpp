@@ -2,7 +2,15 @@
 
 #include <cstring>
 
+#include "editor/command_line.h"
+#include "platform/dos_files.h"
+#include "screen/screen.h"
+
 namespace editor {
+
+namespace {
+constexpr std::string_view kOtherRebuildName = "PIVARA.$$$";
+}  // namespace
 
 std::string EventFileName;
 rt::TypedFile<EventRecord> EventFile;
@@ -51,11 +59,44 @@ void BlankRecordBuffer() {
 }
 
 void CreateEventFile() {
-  rt::Assign(EventFile, EventFileName);
-  rt::Rewrite(EventFile);
   BlankRecordBuffer();
-  rt::Write(EventFile, RecordBuffer);
-  CloseEventFile();
+  if (platform::Int21_4300_GetAttributes(EventFileName).ok()) {
+    // Something holds the name already. A file that opens is cut to the
+    // blank record in place; anything else fails its open with the report.
+    OpenEventFile();
+    rt::Write(EventFile, RecordBuffer);
+    rt::Truncate(EventFile);
+    CloseEventFile();
+    return;
+  }
+  rt::TypedFile<EventRecord> fresh;
+  CreateRebuildFile(fresh, RebuildFileBeside(EventFileName));
+  rt::Write(fresh, RecordBuffer);
+  rt::Flush(fresh);
+  rt::Close(fresh);
+  // A plain rename: it never replaces a file that appeared meanwhile.
+  rt::Rename(fresh, EventFileName);
+  rt::Assign(EventFile, EventFileName);
+}
+
+std::string RebuildFileBeside(std::string_view eventFileName) {
+  std::size_t cut = eventFileName.find_last_of("\\/:");
+  std::string_view dir = cut == std::string_view::npos ? std::string_view() : eventFileName.substr(0, cut + 1);
+  std::string_view own = eventFileName.substr(dir.size());
+  std::string_view name = screen::UpperCaseAscii(own) == RebuildFileName ? kOtherRebuildName : RebuildFileName;
+  return std::string(dir) + std::string(name);
+}
+
+void CreateRebuildFile(rt::TypedFile<EventRecord>& f, const std::string& name) {
+  rt::Assign(f, name);
+  // The erase refuses what is not a plain file, with the report.
+  if (platform::Int21_4300_GetAttributes(name).ok()) rt::Erase(f);
+  rt::RewriteNew(f);
+}
+
+std::string TrueEventFileName() {
+  std::string full;
+  return platform::Int21_60_Truename(EventFileName, full).ok() ? full : EventFileName;
 }
 
 void ToggleMark(int32_t n) {

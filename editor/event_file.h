@@ -61,8 +61,24 @@ int32_t EventCount();
 void ReadEventRecord(int32_t n);
 // n = EventCount() appends.
 void WriteEventRecord(int32_t n);
-// Creates (or truncates) the file with one blank, inactive record.
+// Makes the event file hold one blank, inactive record. A missing file is
+// made through a file beside it, put on the disk before it takes the event
+// file's name, so a failed create leaves no event file at all. An existing
+// file is cut to the blank record in place; a name taken by something that
+// cannot be opened (a pipe, a device, a file too long for DOS) is never
+// replaced: its open fails with the report.
 void CreateEventFile();
+
+// The rebuild file for an event file: "PIVARA.TMP" in the same directory,
+// or "PIVARA.$$$" when the event file is itself called PIVARA.TMP.
+std::string RebuildFileBeside(std::string_view eventFileName);
+// Binds f to name and creates it afresh. A plain file left there by a run
+// that ended early is removed first; anything else under the name (a link,
+// a directory, a pipe, a device) is refused with the report and left as it
+// is, so the rebuild can never write into another file.
+void CreateRebuildFile(rt::TypedFile<EventRecord>& f, const std::string& name);
+// The event file's full name, a link followed to the file it leads to.
+std::string TrueEventFileName();
 // Blanks RecordBuffer the way a new record starts: every string empty,
 // bytes 568..779 zero. The character bytes behind the lengths stay.
 void BlankRecordBuffer();

@@ -20,7 +20,6 @@ using namespace rt::literals;
 namespace {
 constexpr char kDone = char(219);  // █
 constexpr char kRest = char(176);  // ░
-constexpr std::string_view kOtherRebuildName = "PIVARA.$$$";
 
 void ShowPositionOfNew(int32_t count) {
   rt::GotoXY(18, 15);
@@ -41,9 +40,11 @@ void RebuildWithout(int32_t n) {
 
   OpenEventFile();
   int32_t last = rt::FileSize(EventFile) - 1;
+  // Through a link the file it leads to is rebuilt, beside itself, and the
+  // link stays a link.
+  std::string target = TrueEventFileName();
   rt::TypedFile<EventRecord> rebuild;
-  rt::Assign(rebuild, RebuildFileBeside(EventFileName));
-  rt::Rewrite(rebuild);
+  CreateRebuildFile(rebuild, RebuildFileBeside(target));
   EventRecord copy;
   int32_t kept = 0;
   int drawn = -1;  // cells of the bar on the screen
@@ -74,17 +75,9 @@ void RebuildWithout(int32_t n) {
   rt::Flush(rebuild);
   CloseEventFile();
   rt::Close(rebuild);
-  rt::Replace(rebuild, EventFileName);
+  rt::Replace(rebuild, target);
 }
 }  // namespace
-
-std::string RebuildFileBeside(std::string_view eventFileName) {
-  std::size_t cut = eventFileName.find_last_of("\\/:");
-  std::string_view dir = cut == std::string_view::npos ? std::string_view() : eventFileName.substr(0, cut + 1);
-  std::string_view own = eventFileName.substr(dir.size());
-  std::string_view name = screen::UpperCaseAscii(own) == RebuildFileName ? kOtherRebuildName : RebuildFileName;
-  return std::string(dir) + std::string(name);
-}
 
 bool InsertRecord() {
   OpenQuestion(21, 58, "Abfrage", "Neuen Datensatz einfügen (J/n) ? "_cp437);

@@ -16,15 +16,12 @@ bool InsertRecord();
 
 // Asks "Diesen Datensatz wirklich löschen (j/N) ? " and on yes rebuilds the
 // event file without record n, showing a progress bar; the screen is
-// restored either way. The rebuild file is written and flushed beside the
-// event file and then renamed over it in one step, so that a failure at any
+// restored either way. The rebuild file is made afresh and written and
+// flushed beside the event file (beside the file a link leads to) and
+// then renamed over it in one step, so that a failure at any
 // point leaves the event file whole (old or new, never missing). A file left
 // without records becomes one blank, inactive record in the same step.
 void DeleteRecord(int32_t n);
-
-// The rebuild file for an event file: "PIVARA.TMP" in the same directory,
-// or "PIVARA.$$$" when the event file is itself called PIVARA.TMP.
-std::string RebuildFileBeside(std::string_view eventFileName);
 
 // Ins and Del of the main loop, with what follows them there: after an
 // insertion the new record becomes the current one and gets its effect in

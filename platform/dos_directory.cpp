@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/codepage.h"
 #include "platform/dos_faults.h"
+#include "platform/dos_file_kinds.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 
@@ -95,6 +97,8 @@ DosResult Int21_41_Delete(std::string_view name) {
   if (p.error) return DosFail(p.error);
   if (!p.exists) return DosFail(DosError::FileNotFound);
   if (p.drive == DriveZ || p.isDir) return DosFail(DosError::AccessDenied);
+  // A link, a pipe or a device is not a file DOS could delete.
+  if (!IsPlainHostFile(p.host)) return DosFail(DosError::AccessDenied);
   if (HostAttributes(p.host) & AttrReadOnly) return DosFail(DosError::AccessDenied);
   if (unlink(p.host.c_str()) != 0) return DosFail(DosErrorFromErrno(errno));
   ForgetAttributes(p.host);
@@ -112,7 +116,21 @@ uint16_t ResolveMove(std::string_view oldName, std::string_view newName, DosPath
   if (from.drive != to.drive) return DosError::NotSameDevice;
   if (!from.exists) return DosError::FileNotFound;
   if (from.drive == DriveZ) return DosError::AccessDenied;
+  // Only files and directories move: a link, a pipe or a device is
+  // nothing DOS could have named.
+  struct stat st;
+  if (lstat(from.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return DosError::AccessDenied;
   return 0;
+}
+
+// Gives the file behind fd the owner, group and access rights of the file
+// it is to replace, so that a rebuild run by another user (root, say)
+// neither locks the owner out nor opens a private file to others. What
+// the process may not set stays as it is.
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) errno = 0;
+  if (fchmod(fd, old.st_mode & 07777) != 0) errno = 0;
 }
 }  // namespace
 
@@ -139,11 +157,20 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
   if (uint16_t error = ResolveMove(oldName, newName, from, to)) return DosFail(error);
   if (from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
   if (to.exists && SameFile(from.host, to.host)) return DosOk();
+  // Both must be plain files: a link in the target's place would be
+  // replaced instead of the file it leads to (callers resolve it first),
+  // and a pipe or a device is no file to replace.
+  if (!IsPlainHostFile(from.host) || (to.exists && !IsPlainHostFile(to.host)))
+    return DosFail(DosError::AccessDenied);
   if (to.exists && (HostAttributes(to.host) & AttrReadOnly)) return DosFail(DosError::AccessDenied);
-  // The file that takes the old one's place keeps its access rights, so a
-  // private file does not become readable by others through a rebuild.
+  // Owner and rights are set on the file itself, through a descriptor,
+  // never through a name that could lead elsewhere meanwhile.
+  uint16_t error;
+  int fd = OpenDosHostFile(from.host, O_RDONLY | O_NOFOLLOW, error);
+  if (fd < 0) return DosFail(error);
   struct stat old;
-  if (to.exists && stat(to.host.c_str(), &old) == 0) chmod(from.host.c_str(), old.st_mode & 07777);
+  if (to.exists && stat(to.host.c_str(), &old) == 0) TakeOwnerAndMode(fd, old);
+  close(fd);
   if (rename(from.host.c_str(), to.host.c_str()) != 0)
     return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
   MoveAttributes(from.host, to.host);
@@ -207,6 +234,16 @@ DosResult Int21_60_Truename(std::string_view name, std::string& full) {
   DosPath p = ResolveDosName(name);
   if (p.error) return DosFail(p.error);
   full = p.dos;
+  // As DOS names the place a substituted drive stands for, a symbolic
+  // link is named by the file it leads to.
+  struct stat st;
+  if (p.exists && p.drive == DriveC && lstat(p.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = realpath(p.host.c_str(), nullptr);
+    if (real) {
+      full = HostPathToDos(real);
+      free(real);
+    }
+  }
   return DosOk();
 }
 

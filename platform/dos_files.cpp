@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/dos_faults.h"
+#include "platform/dos_file_kinds.h"
 #include "platform/dos_names.h"
 
 namespace platform {
@@ -124,10 +125,25 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew)
   if (p.exists) {
     if (mustBeNew) return DosFail(DosError::FileExists);
     if (p.isDir || IsReadOnly(p.host)) return DosFail(DosError::AccessDenied);
+    // Only a file DOS could have is truncated: not a pipe or a device, not
+    // a file longer than DOS can say, not a link that leads nowhere.
+    struct stat st;
+    if (stat(p.host.c_str(), &st) != 0) return DosFail(DosError::AccessDenied);
+    if (uint16_t kind = DosFileKindError(st)) return DosFail(kind);
   }
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mustBeNew ? O_EXCL : O_TRUNC);
+  // A new file is made where the name is, never through a link: O_EXCL
+  // refuses any entry that appeared there meanwhile, a dangling link too.
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (mustBeNew || !p.exists ? O_EXCL | O_NOFOLLOW : O_TRUNC);
   int fd = open(p.host.c_str(), flags, 0666);
   if (fd < 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
+  struct stat made;
+  uint16_t kind = fstat(fd, &made) == 0 ? DosFileKindError(made) : DosErrorFromErrno(errno);
+  int fl = kind ? -1 : fcntl(fd, F_GETFL);
+  if (!kind && (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) kind = DosErrorFromErrno(errno);
+  if (kind) {
+    close(fd);
+    return DosFail(kind);
+  }
   if (attributes & AttrReadOnly) {
     struct stat st;
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(0222));
@@ -205,9 +221,9 @@ DosResult Int21_3D_Open(std::string_view name, uint8_t mode) {
   // Drive Z:'s interpreter is a name for the launcher, not a file to read.
   if (p.drive == DriveZ || p.isDir) return DosFail(DosError::AccessDenied);
   if (access != OpenRead && IsReadOnly(p.host)) return DosFail(DosError::AccessDenied);
-  int flags = (access == OpenRead ? O_RDONLY : access == OpenWrite ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-  int fd = open(p.host.c_str(), flags);
-  if (fd < 0) return DosFail(DosErrorFromErrno(errno));
+  uint16_t error;
+  int fd = OpenDosHostFile(p.host, access == OpenRead ? O_RDONLY : access == OpenWrite ? O_WRONLY : O_RDWR, error);
+  if (fd < 0) return DosFail(error);
   return OpenHandle(fd, mode, p.host);
 }
 
@@ -252,7 +268,15 @@ DosResult Int21_40_Write(uint16_t handle, const void* buffer, uint16_t count) {
     if (at < 0 || ftruncate(e->fd, at) != 0) return DosFail(DosErrorFromErrno(errno));
     return DosOk(0);
   }
-  uint32_t want = e->kind == Kind::File ? WriteRoom(count) : count;
+  uint32_t want = count;
+  if (e->kind == Kind::File) {
+    // Nothing is written past the last position a DOS file length can
+    // reach: the write comes up short there, as on a full disk.
+    off_t at = lseek(e->fd, 0, SEEK_CUR);
+    if (at < 0) return DosFail(DosErrorFromErrno(errno));
+    uint64_t room = uint64_t(at) >= MaxDosFileLength ? 0 : MaxDosFileLength - uint64_t(at);
+    want = uint32_t(std::min<uint64_t>(WriteRoom(count), room));
+  }
   auto* in = static_cast<const char*>(buffer);
   uint32_t done = 0;
   while (done < want) {

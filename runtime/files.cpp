@@ -182,12 +182,17 @@ bool Length(File& f, uint32_t& size, const void* caller) {
   return true;
 }
 
-void Open(File& f, uint16_t recSize, bool create, const void* caller) {
+enum class OpenHow : uint8_t { Existing, Create, CreateNew };
+
+void Open(File& f, uint16_t recSize, OpenHow how, const void* caller) {
+  bool create = how != OpenHow::Existing;
   if (!f.assigned) return Fail(NotAssigned, caller);
   uint16_t error = IsOpen(f) ? EmptyBuffer(f) : 0;
   CloseQuietly(f);
   if (error) return Fail(error, caller);
-  platform::DosResult r = create ? platform::Int21_3C_Create(f.name, 0) : platform::Int21_3D_Open(f.name, FileMode);
+  platform::DosResult r = how == OpenHow::Create      ? platform::Int21_3C_Create(f.name, 0)
+                          : how == OpenHow::CreateNew ? platform::Int21_5B_CreateNew(f.name, 0)
+                                                      : platform::Int21_3D_Open(f.name, FileMode);
   if (!r.ok()) return Fail(r.error, caller);
   f.handle = int(r.value);
   f.recSize = recSize;
@@ -226,12 +231,17 @@ void Assign(File& f, std::string_view name) {
 
 RT_ENTRY void Reset(File& f, uint16_t recSize) {
   const void* at = RT_CALLER;
-  if (!Skip(at)) Open(f, recSize, false, at);
+  if (!Skip(at)) Open(f, recSize, OpenHow::Existing, at);
 }
 
 RT_ENTRY void Rewrite(File& f, uint16_t recSize) {
   const void* at = RT_CALLER;
-  if (!Skip(at)) Open(f, recSize, true, at);
+  if (!Skip(at)) Open(f, recSize, OpenHow::Create, at);
+}
+
+RT_ENTRY void RewriteNew(File& f, uint16_t recSize) {
+  const void* at = RT_CALLER;
+  if (!Skip(at)) Open(f, recSize, OpenHow::CreateNew, at);
 }
 
 // The handle is closed also when the waiting bytes could not be written;

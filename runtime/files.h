@@ -70,6 +70,9 @@ struct File {
 void Assign(File& f, std::string_view name);
 void Reset(File& f, uint16_t recSize = 128);    // opens an existing file in FileMode
 void Rewrite(File& f, uint16_t recSize = 128);  // creates or truncates
+// Creates a file that must not exist yet (DOS 5Bh): whatever stands under
+// the name, a link included, is never followed or truncated (error 80).
+void RewriteNew(File& f, uint16_t recSize = 128);
 void Close(File& f);
 void Seek(File& f, int32_t record);
 int32_t FilePos(File& f);
@@ -97,6 +100,7 @@ struct TypedFile : File {};
 
 template <class T> void Reset(TypedFile<T>& f) { Reset(static_cast<File&>(f), sizeof(T)); }
 template <class T> void Rewrite(TypedFile<T>& f) { Rewrite(static_cast<File&>(f), sizeof(T)); }
+template <class T> void RewriteNew(TypedFile<T>& f) { RewriteNew(static_cast<File&>(f), sizeof(T)); }
 template <class T> void Read(TypedFile<T>& f, T& record) { BlockRead(f, &record, 1); }
 template <class T> void Write(TypedFile<T>& f, const T& record) { BlockWrite(f, &record, 1); }
 
