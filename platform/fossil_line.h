@@ -1,0 +1,42 @@
+// Inside the FOSSIL driver: the state of the line behind port 0, shared by
+// the driver (fossil.cpp), the opening of lines (fossil_lines.cpp) and the
+// telnet codec (fossil_telnet.cpp). Not for use outside platform/.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+struct telnet_t;
+
+namespace platform {
+
+struct FossilLine {
+  enum Kind : uint8_t { None, Tcp, Listener, Serial } kind = None;
+  int fd = -1;        // the connection (or device); -1 when there is none
+  int listenFd = -1;  // a listening line until its caller has come
+  bool connected = false;  // carrier
+  bool active = false;     // between functions 04h and 05h
+  bool telnet = false;
+  bool negotiated = false;  // the telnet offers have gone out
+  telnet_t* codec = nullptr;
+  bool lastWasCr = false;      // a LF or NUL after it is part of the Enter
+  bool skippingSubneg = false;  // the rest of an overlong subnegotiation
+  bool protocolBroken = false;  // the caller's stream cannot be read on
+  std::deque<uint8_t> rx;  // received, protocol bytes removed
+  std::string tx;          // to send, already encoded
+  uint64_t lastProgressMs = 0;
+  int lastQueued = 0;
+};
+
+FossilLine& TheFossilLine();
+void CloseFossilConnection(FossilLine& line);
+
+// The telnet side of a TCP line.
+void TelnetStart(FossilLine& line);
+void TelnetStop(FossilLine& line);
+void TelnetOffer(FossilLine& line);
+void TelnetSend(FossilLine& line, uint8_t ch);
+void TelnetReceived(FossilLine& line, const char* bytes, std::size_t n);
+
+}  // namespace platform
