@@ -1,5 +1,8 @@
 #include "platform/presenter.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/clock.h"
 
 namespace platform {
@@ -13,6 +16,7 @@ void NoBell() {}
 const Presenter silent{NoPresent, NoInput, Nothing, Nothing, NoBell, nullptr, Nothing};
 const Presenter* current = &silent;
 uint64_t lastPresentMs = 0;
+std::vector<int> waitDescriptors;
 }  // namespace
 
 void SetPresenter(const Presenter* presenter) { current = presenter ? presenter : &silent; }
@@ -26,6 +30,18 @@ void PresentNow() {
 void IdleUntilInput(int timeoutMs) {
   PresentNow();
   current->PumpInput(timeoutMs);
+}
+
+void AddWaitDescriptor(int fd) {
+  if (fd >= 0 && std::find(waitDescriptors.begin(), waitDescriptors.end(), fd) == waitDescriptors.end())
+    waitDescriptors.push_back(fd);
+}
+
+void RemoveWaitDescriptor(int fd) { std::erase(waitDescriptors, fd); }
+
+const int* WaitDescriptors(std::size_t& count) {
+  count = waitDescriptors.size();
+  return waitDescriptors.data();
 }
 
 void PresentIfDue() {

@@ -1,6 +1,7 @@
 // What the virtual PC asks of whoever shows it on the host: a terminal,
 // a window, or the headless presenter of the tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -38,6 +39,14 @@ void PresentIfDue();
 // What a waiting program does on the host: show the screen, then sleep until
 // host input arrives or timeoutMs pass.
 void IdleUntilInput(int timeoutMs);
+
+// More descriptors for the waits (a serial line's socket): IdleUntilInput
+// and the key waits also return when one of them has data to read. Its
+// owner reads it; while it stays unread, a wait returns at once.
+void AddWaitDescriptor(int fd);
+void RemoveWaitDescriptor(int fd);
+// For the presenters' waits: the descriptors added, and how many.
+const int* WaitDescriptors(std::size_t& count);
 
 // The interval after which PresentIfDue presents.
 constexpr int PresentIntervalMs = 30;

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +10,16 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
+#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal_colours.h"
+#include "platform/host/terminal_modes.h"
+#include "platform/host/write_all.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/vga.h"
@@ -94,7 +99,74 @@ void AppendNumber(std::string& out, int n) {
   out.append(buf, r.ptr);
 }
 
-void AppendColour(std::string& out, const char* which, uint32_t c) {
+// The xterm palette: a 6 x 6 x 6 cube from 16 on, 24 greys from 232 on.
+constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int Square(int x) { return x * x; }
+int Distance(uint32_t a, uint32_t b) {
+  return Square(int(a >> 16) - int(b >> 16)) + Square(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)) +
+         Square(int(a & 0xFF) - int(b & 0xFF));
+}
+
+int NearestLevel(int v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i)
+    if (std::abs(CubeLevels[i] - v) < std::abs(CubeLevels[best] - v)) best = i;
+  return best;
+}
+
+}  // namespace
+
+PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int colours) {
+  std::string_view said = colorterm ? colorterm : "";
+  if (said == "truecolor" || said == "24bit" || rgbFlag) return PictureColours::Direct;
+  if (colours >= 256) return PictureColours::Cube256;
+  return PictureColours::Sixteen;
+}
+
+int PaletteIndex(uint32_t rgb, PictureColours colours) {
+  switch (colours) {
+    case PictureColours::Direct:
+      return -1;
+    case PictureColours::Cube256: {
+      int r = NearestLevel(int(rgb >> 16)), g = NearestLevel(int((rgb >> 8) & 0xFF)), b = NearestLevel(int(rgb & 0xFF));
+      uint32_t cube = uint32_t(CubeLevels[r] << 16 | CubeLevels[g] << 8 | CubeLevels[b]);
+      int mean = (int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF)) / 3;
+      int grey = std::clamp((mean - 3) / 10, 0, 23);
+      uint32_t greyRgb = uint32_t(8 + 10 * grey) * 0x010101u;
+      if (Distance(rgb, greyRgb) < Distance(rgb, cube)) return 232 + grey;
+      return 16 + 36 * r + 6 * g + b;
+    }
+    case PictureColours::Sixteen: {
+      int best = 0;
+      for (int pc = 1; pc < 16; ++pc)
+        if (Distance(rgb, VgaRgb(pc)) < Distance(rgb, VgaRgb(best))) best = pc;
+      return AnsiColour(best);
+    }
+  }
+  return -1;
+}
+
+namespace {
+
+void AppendColour(std::string& out, const char* which, uint32_t c, PictureColours colours) {
+  int index = PaletteIndex(c, colours);
+  if (colours == PictureColours::Sixteen) {
+    // 30..37 and 90..97 for the foreground, 40..47 and 100..107 behind.
+    bool foreground = which[0] == '3';
+    out += "\x1b[";
+    AppendNumber(out, (index < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + (index & 7));
+    out += 'm';
+    return;
+  }
+  if (index >= 0) {
+    out += "\x1b[";
+    out += which;
+    out += ";5;";
+    AppendNumber(out, index);
+    out += 'm';
+    return;
+  }
   out += "\x1b[";
   out += which;
   out += ";2;";
@@ -111,12 +183,16 @@ constexpr uint32_t Unknown = 0xFFFFFFFFu;  // no colour is this
 }  // namespace
 
 std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
-                      const std::vector<uint32_t>& after) {
+                      const std::vector<uint32_t>& after, PictureColours colours) {
   std::string out;
   const int w = layout.width, h = layout.height;
   if (after.size() != size_t(w) * size_t(h)) return out;
   const bool all = before.size() != after.size();
-  if (all) out += "\x1b[0;48;2;0;0;0m\x1b[2J";  // black around the picture
+  if (all) {  // black around the picture
+    out += "\x1b[0m";
+    AppendColour(out, "48", 0, colours);
+    out += "\x1b[2J";
+  }
   auto at = [w, h](const std::vector<uint32_t>& v, int x, int y) { return y < h ? v[size_t(y) * size_t(w) + size_t(x)] : 0; };
   uint32_t fg = Unknown, bg = Unknown;
   int cursorRow = -1, cursorCol = -1;
@@ -133,11 +209,11 @@ std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>
         out += 'H';
       }
       if (upper == lower) {
-        if (bg != lower) AppendColour(out, "48", bg = lower);
+        if (bg != lower) AppendColour(out, "48", bg = lower, colours);
         out += ' ';
       } else {
-        if (fg != upper) AppendColour(out, "38", fg = upper);
-        if (bg != lower) AppendColour(out, "48", bg = lower);
+        if (fg != upper) AppendColour(out, "38", fg = upper, colours);
+        if (bg != lower) AppendColour(out, "48", bg = lower, colours);
         out += "\xe2\x96\x80";  // upper half block
       }
       cursorRow = row;
@@ -152,25 +228,15 @@ std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>
 namespace {
 
 bool holding = false;  // the terminal shows the picture
-bool watchInput = false;
-struct termios savedTermios;
+int keyFd = -1;        // the terminal whose input is watched, -1 for none
+PictureColours colours = PictureColours::Direct;
+// What undoes TakeTerminal, also on a fatal signal and while stopped.
+constexpr std::string_view ReleaseText = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
-volatile sig_atomic_t endSignal = 0;
-bool endSignalTaken = false;
+// The end signals go to the main thread, which looks for them at every key test.
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction savedActions[std::size(EndSignals)];
 
-void OnEndSignal(int sig) { endSignal = sig; }
-
-void WriteAll(const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone; nothing more to show
-    done += size_t(n);
-  }
-}
+void WriteAll(std::string_view s) { platform::host::WriteAll(STDOUT_FILENO, s); }
 
 // The picture handed to the writer thread.
 std::mutex mutex;
@@ -211,7 +277,7 @@ void WriterLoop() {
     HalfblockLayout layout = TerminalLayout();
     if (!SameLayout(layout, shownLayout)) shown.clear();
     ScalePicture(jobPixels, jobPalette, layout, next);
-    WriteAll(DrawCells(layout, shown, next));
+    WriteAll(DrawCells(layout, shown, next, colours));
     shown.swap(next);
     shownLayout = layout;
 
@@ -222,14 +288,9 @@ void WriterLoop() {
 }
 
 void TakeTerminal() {
-  if (watchInput) {
-    struct termios raw = savedTermios;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);  // not TCSAFLUSH: typed keys must stay
-  }
+  if (keyFd >= 0) EnterKeyMode(keyFd, KeyMode::Watch);
   WriteAll("\x1b[?1049h\x1b[?25l");
+  SetRestoreText(STDOUT_FILENO, std::string(ReleaseText));
   std::lock_guard guard(mutex);
   redrawAll = true;
   holding = true;
@@ -241,8 +302,9 @@ void ReleaseTerminal() {
     jobReady = false;
     changed.wait(lock, [] { return !writing; });
   }
-  WriteAll("\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l");
-  if (watchInput) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  WriteAll(ReleaseText);
+  SetRestoreText(STDOUT_FILENO, "");
+  LeaveRawMode();
   holding = false;
 }
 
@@ -251,6 +313,8 @@ void Present() {
     if (holding) ReleaseTerminal();
     return;
   }
+  // Continued after Ctrl-Z: the modes are ours again, the screen is not.
+  if (TakeContinued() && holding) TakeTerminal();
   if (!holding) TakeTerminal();
   {
     std::lock_guard guard(mutex);
@@ -263,17 +327,21 @@ void Present() {
 }
 
 bool PumpInput(int timeoutMs) {
-  if (endSignal && !endSignalTaken) {
-    endSignalTaken = true;
+  if (TakeEndSignal() != 0) {
     PushKey(3, 0x2E);  // as Ctrl-C
     return true;
   }
-  if (!watchInput) {
-    if (timeoutMs != 0) poll(nullptr, 0, timeoutMs);
-    return false;
+  std::size_t extraCount = 0;
+  const int* extra = WaitDescriptors(extraCount);
+  std::vector<pollfd> fds{{keyFd, POLLIN, 0}};
+  for (std::size_t i = 0; i < extraCount; ++i) fds.push_back({extra[i], POLLIN, 0});
+  if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return false;
+  if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    keyFd = -1;  // the terminal has gone: that ends the intro as a hang-up does
+    PushKey(3, 0x2E);
+    return true;
   }
-  struct pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return false;
+  if (!(fds[0].revents & POLLIN)) return false;
   PushKey(0, 0);  // a key is there; which one is for its reader to find out
   return true;
 }
@@ -288,7 +356,6 @@ void Shutdown() {
     changed.notify_all();
     writer.join();
   }
-  for (size_t i = 0; i < std::size(EndSignals); ++i) sigaction(EndSignals[i], &savedActions[i], nullptr);
 }
 
 void Suspend() {
@@ -302,15 +369,12 @@ const Presenter halfblock{Present, PumpInput, Suspend, Resume, Bell, nullptr, Sh
 }  // namespace
 
 bool StartHalfblockTerminal() {
-  if (!isatty(STDOUT_FILENO)) return false;
-  watchInput = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+  // A terminal that cannot move its cursor would show the sequences as text.
+  if (!isatty(STDOUT_FILENO) || !LoadTerminalCaps(nullptr, STDOUT_FILENO)) return false;
+  colours = ChoosePictureColours(std::getenv("COLORTERM"), TerminalRgbFlag(), TerminalColours());
+  keyFd = KeyboardTerminal();
+  InstallTerminalSignals(nullptr, true);
 
-  struct sigaction action {};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(EndSignals); ++i) sigaction(EndSignals[i], &action, &savedActions[i]);
-
-  // The signals go to the main thread, which looks for them at every key test.
   sigset_t ends, before;
   sigemptyset(&ends);
   for (int sig : EndSignals) sigaddset(&ends, sig);

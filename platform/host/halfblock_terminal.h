@@ -8,8 +8,8 @@
 
 namespace platform::host {
 
-// Installs the half-block presenter when standard output is a terminal;
-// false otherwise. While the video mode is 13h it owns the terminal (its
+// Installs the half-block presenter when standard output is a terminal
+// that can address its cursor; false otherwise. While the video mode is 13h it owns the terminal (its
 // alternate screen, no echo); in text mode it gives the terminal back.
 //
 // Pictures are written by a thread of their own: while one is still on its
@@ -39,9 +39,19 @@ HalfblockLayout LayoutFor(int cols, int rows, int cellWidth, int cellHeight);
 void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const HalfblockLayout& layout,
                   std::vector<uint32_t>& rgb);
 
+// The colours the picture is drawn in: 24-bit only where the terminal says
+// it has them (COLORTERM truecolor or 24bit, the terminfo flag RGB or Tc),
+// else the 256 of the xterm palette where terminfo counts that many, else
+// the 16.
+enum class PictureColours { Direct, Cube256, Sixteen };
+PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int colours);
+// The palette entry a colour is drawn with: the nearest of the cube and
+// grey ramp (16..255) or of the 16 ANSI colours; -1 for direct colour.
+int PaletteIndex(uint32_t rgb, PictureColours colours);
+
 // Escape sequences that bring the terminal from showing `before` (empty:
 // unknown, draw everything) to showing `after`.
 std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
-                      const std::vector<uint32_t>& after);
+                      const std::vector<uint32_t>& after, PictureColours colours = PictureColours::Direct);
 
 }  // namespace platform::host

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
@@ -133,6 +134,29 @@ void Bell() {}
 
 const Presenter sdlWindow{Present, PumpInput, Suspend, Resume, Bell, nullptr, Shutdown};
 
+// A renderer that draws on the processor: SDL's own software one, or a GL
+// one on a software rasteriser (which costs several times more).
+bool DrawsInSoftware(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = glGetString ? glGetString(0x1F01) : nullptr;  // GL_RENDERER
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(text, soft)) return true;
+  return false;
+}
+
+SDL_Renderer* CreateRenderer() {
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (r && !DrawsInSoftware(r)) return r;
+  if (r) SDL_DestroyRenderer(r);
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 }  // namespace
 
 bool StartSdlWindow() {
@@ -140,10 +164,18 @@ bool StartSdlWindow() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  // When the display cannot be reached (a stale DISPLAY), SDL falls back to
+  // drivers that show nothing (offscreen, dummy) or take the whole console:
+  // only a window on the display the variables name will do.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    SDL_Quit();
+    return false;
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   window = SDL_CreateWindow("promo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (window) renderer = CreateRenderer();
   if (renderer)
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GraphicsWidth,
                                 GraphicsHeight);

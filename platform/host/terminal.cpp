@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_plain.h"
 #include "platform/host/terminal_text.h"
+#include "platform/host/write_all.h"
 #include "platform/presenter.h"
 #include "platform/video.h"
 
@@ -22,36 +21,33 @@ namespace platform::host {
 
 namespace {
 
-volatile sig_atomic_t resized = 0;
 bool ended = false;
+int screenFd = -1;
 
-void OnResizeSignal() {
-  resized = 1;
-  WakeKeyboardWait();
-}
-
-void TakeResize() {
-  if (!resized) return;
-  resized = 0;
-  ResizeDisplay();
+// After SIGWINCH or SIGCONT, in the main program.
+void TakeSignals() {
+  if (TakeContinued()) ReenterDisplay();
+  if (TakeResized()) ResizeDisplay();
 }
 
 void Present() {
-  TakeResize();
+  TakeSignals();
   PresentDisplay();
 }
 
-bool PumpInput(int timeoutMs) { return PumpKeys(timeoutMs, TakeResize); }
+bool PumpInput(int timeoutMs) { return PumpKeys(timeoutMs, TakeSignals); }
 
 void Suspend() {
   PresentDisplay();
   SuspendDisplay();
+  SetRestoreText(screenFd, "");  // the child's terminal is no business of ours
 }
 
 void Resume() {
   ForgetPartialInput();
-  TakeResize();
+  TakeSignals();
   ResumeDisplay();
+  SetRestoreText(screenFd, DisplayResetText());
 }
 
 void Bell() { DisplayBell(); }
@@ -63,9 +59,8 @@ void Shutdown() {
   PresentDisplay();
   std::string text = ScreenText(TextMemory, CursorRow(), DisplayColours());
   CloseDisplay();
-  SetRestoreText(1, "");
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  SetRestoreText(screenFd, "");
+  WriteAll(screenFd, text);
 }
 
 const Presenter terminal{Present, PumpInput, Suspend, Resume, Bell, nullptr, Shutdown};
@@ -85,21 +80,43 @@ bool ChooseUtf8Locale() {
   return false;
 }
 
+bool OpenOn(int outFd, int keyFd, const char* termType, bool utf8) {
+  if (!OpenDisplay(outFd, keyFd, termType)) return false;
+  screenFd = outFd;
+  SetRestoreText(outFd, DisplayResetText());
+  ended = false;
+  OpenKeyboard(keyFd, utf8);
+  RefuseKeyWaits(keyFd < 0 ? "no terminal to read the keys from" : "");
+  SetKeyHold(DisplayTooSmall);
+  SetPresenter(&terminal);
+  PresentDisplay();
+  return true;
+}
+
 }  // namespace
 
+bool StartTerminalOn(int outFd, int keyFd, const char* termType) {
+  InstallTerminalSignals(WakeKeyboardWait);
+  return OpenOn(outFd, keyFd, termType, ChooseUtf8Locale());
+}
+
 void StartTerminal() {
-  InstallTerminalSignals(OnResizeSignal);
+  InstallTerminalSignals(WakeKeyboardWait);
   bool utf8 = ChooseUtf8Locale();
-  if (isatty(1) && OpenDisplay(1, 0, nullptr)) {
-    SetRestoreText(1, DisplayResetText());
-    ended = false;
-    OpenKeyboard(0, utf8);
-    SetPresenter(&terminal);
-    std::atexit(Shutdown);
-    PresentDisplay();
+  int keys = KeyboardTerminal();
+  if (isatty(STDOUT_FILENO)) {
+    if (OpenOn(STDOUT_FILENO, keys, nullptr, utf8)) {
+      std::atexit(Shutdown);
+      return;
+    }
+    const char* term = std::getenv("TERM");
+    StartPlainText(keys, utf8);
+    RefuseKeyWaits(std::string("the terminal (TERM=") + (term && *term ? term : "") +
+                   ") cannot show the screen: it cannot move its cursor");
     return;
   }
-  StartPlainText(utf8);
+  StartPlainText(keys, utf8);
+  RefuseKeyWaits(keys < 0 ? "no terminal to read the keys from" : "");
 }
 
 }  // namespace platform::host

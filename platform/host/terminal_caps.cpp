@@ -18,6 +18,7 @@ const char* setaf = nullptr;
 const char* setab = nullptr;
 int colours = 0;
 bool direct = false;
+bool rgbFlag = false;
 bool wraps = false;
 
 std::string* target = nullptr;
@@ -51,6 +52,7 @@ bool LoadTerminalCaps(const char* termType, int fd) {
   setaf = String("setaf");
   setab = String("setab");
   colours = setaf && setab ? tigetnum("colors") : 0;
+  rgbFlag = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
   direct = tigetflag("RGB") > 0 && colours >= 0x1000000;
   wraps = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   return true;
@@ -63,6 +65,7 @@ void AppendForeground(std::string& out, int colour) { Put(out, tiparm(setaf, col
 void AppendBackground(std::string& out, int colour) { Put(out, tiparm(setab, colour)); }
 int TerminalColours() { return colours; }
 bool TerminalDirectColour() { return direct; }
+bool TerminalRgbFlag() { return rgbFlag; }
 bool LastColumnWraps() { return wraps; }
 
 }  // namespace platform::host

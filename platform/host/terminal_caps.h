@@ -23,6 +23,9 @@ void AppendBackground(std::string& out, int colour);
 
 int TerminalColours();
 bool TerminalDirectColour();
+// The terminal says it takes 24-bit colour sequences (terminfo RGB, or
+// tmux's Tc), whatever its setaf takes.
+bool TerminalRgbFlag();
 // Writing the last column moves the cursor on at once (auto margins
 // without the xterm glitch): the bottom right cell would scroll the screen.
 bool LastColumnWraps();

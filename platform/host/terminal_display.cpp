@@ -1,19 +1,19 @@
 #include "platform/host/terminal_display.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/codepage.h"
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_modes.h"
+#include "platform/host/write_all.h"
 #include "platform/video.h"
 
 namespace platform::host {
@@ -42,20 +42,7 @@ constexpr int AttrUnknown = -1, AttrReset = -2;
 std::string out;  // collected, then written in one go
 
 void Flush() {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = write(outFd, out.data() + done, out.size() - done);
-    if (n > 0) {
-      done += std::size_t(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{outFd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // the terminal is gone; nothing to be done about it
-    }
-  }
+  WriteAll(outFd, out);  // a terminal that has gone: nothing to be done about it
   out.clear();
 }
 
@@ -77,6 +64,7 @@ void MakeGlyphs() {
 }
 
 ColourDepth ChooseDepth() {
+  if (std::getenv("NO_COLOR")) return ColourDepth::None;  // the user asked for no colour
   int n = TerminalColours();
   if (TerminalDirectColour()) return ColourDepth::Direct;
   if (n >= 16) return ColourDepth::Sixteen;
@@ -303,6 +291,15 @@ void ResumeDisplay() {
   TakeTerminal();
   PresentDisplay();
 }
+
+void ReenterDisplay() {
+  if (!isOpen || suspended) return;
+  ReadSize();
+  TakeTerminal();
+  PresentDisplay();
+}
+
+bool DisplayTooSmall() { return isOpen && !suspended && !BigEnough(); }
 
 void DisplayBell() {
   if (!isOpen || suspended) return;

@@ -14,7 +14,8 @@ namespace platform::host {
 // terminal). termType null means $TERM. rows and cols,
 // when given, fix the size, for output into a pipe or file (the
 // benchmark). False when the terminal is unknown or cannot address the
-// cursor; nothing is changed then.
+// cursor; nothing is changed then. NO_COLOR in the environment (any
+// value) gives the rendering without colours: bold and reverse.
 bool OpenDisplay(int outFd, int inFd, const char* termType, int rows = 0, int cols = 0);
 bool DisplayOpen();
 
@@ -28,6 +29,10 @@ void ResizeDisplay();
 // cursor shown; then everything drawn anew.
 void SuspendDisplay();
 void ResumeDisplay();
+// After the program was stopped and continued: the screen again, drawn anew.
+void ReenterDisplay();
+// The terminal is smaller than the screen: it shows a notice instead.
+bool DisplayTooSmall();
 void DisplayBell();
 
 ColourDepth DisplayColours();

@@ -1,6 +1,7 @@
 #include "platform/host/terminal_input.h"
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/codepage.h"
@@ -101,9 +102,39 @@ std::optional<NamedKey> RxvtArrow(uint8_t final) {
   return std::nullopt;
 }
 
+// A character key with modifiers, as modifyOtherKeys (CSI 27 ; m ; code ~)
+// and CSI u (CSI code ; m u) report it.
+std::optional<KeyEvent> ModifiedCharacter(int code, int mods) {
+  if (code < 0) return std::nullopt;
+  if (mods & ModAlt) {
+    if (mods & ModCtrl) return std::nullopt;  // Ctrl-Alt-letter has no BIOS code
+    return code < 0x80 ? AltKey(uint8_t(code)) : std::nullopt;
+  }
+  if (mods & ModCtrl) {
+    if (code >= 'a' && code <= 'z') return ByteKey(uint8_t(code - 'a' + 1));
+    if (code >= 'A' && code <= 'Z') return ByteKey(uint8_t(code - 'A' + 1));
+    return std::nullopt;
+  }
+  if (code == 9 && (mods & ModShift)) return ShiftTabKey();
+  if (code == 27) return EscKey();
+  if (code < 0x80) return ByteKey(uint8_t(code));
+  return UnicodeKey(char32_t(code));
+}
+
 std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, int extraMods) {
   std::optional<Params> p = ParseParams(body, n);
   if (!p) return std::nullopt;
+  if (final == 'u') {
+    if (p->count < 1 || p->count > 2 || p->value[0] < 0) return std::nullopt;
+    std::optional<int> m = Modifiers(*p, 1);
+    if (!m) return std::nullopt;
+    return ModifiedCharacter(p->value[0], *m | extraMods);
+  }
+  if (final == '~' && p->count == 3 && p->value[0] == 27) {
+    std::optional<int> m = Modifiers(*p, 1);
+    if (!m || p->value[2] < 0) return std::nullopt;
+    return ModifiedCharacter(p->value[2], *m | extraMods);
+  }
   auto mods = [&](int index) -> std::optional<int> {
     std::optional<int> m = Modifiers(*p, index);
     if (m) *m |= extraMods;
@@ -262,9 +293,19 @@ void Ground(InputDecoder& d, uint8_t b, std::vector<KeyEvent>& out) {
 
 }  // namespace
 
-void ResetDecoder(InputDecoder& d, bool utf8) {
+int EscPauseFrom(const char* escDelay) {
+  if (!escDelay || !*escDelay) return EscPauseMs;
+  char* end = nullptr;
+  long ms = std::strtol(escDelay, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000 || escDelay[0] == '-' || escDelay[0] == '+' || escDelay[0] == ' ')
+    return EscPauseMs;
+  return int(ms);
+}
+
+void ResetDecoder(InputDecoder& d, bool utf8, int escPauseMs) {
   d = InputDecoder{};
   d.utf8 = utf8;
+  d.escPauseMs = escPauseMs;
 }
 
 void FeedInput(InputDecoder& d, std::string_view bytes, uint64_t nowMs, std::vector<KeyEvent>& out) {
@@ -291,7 +332,7 @@ void ExpireInput(InputDecoder& d, uint64_t nowMs, std::vector<KeyEvent>& out) {
 
 int InputDeadlineMs(const InputDecoder& d, uint64_t nowMs) {
   if (d.pendingLength == 0) return -1;
-  uint64_t due = d.lastByteMs + EscPauseMs;
+  uint64_t due = d.lastByteMs + uint64_t(d.escPauseMs);
   return nowMs >= due ? 0 : int(due - nowMs);
 }
 

@@ -1,5 +1,6 @@
 // Terminal input to BIOS keys: the bytes a terminal sends (UTF-8 text,
-// control codes, xterm/vt220/rxvt/linux-console escape sequences) decoded
+// control codes, xterm/vt220/rxvt/linux-console escape sequences, the Alt
+// forms of xterm's modifyOtherKeys and of CSI u) decoded
 // into (character, scan code) pairs. Pure: no I/O, the caller passes the
 // time at which the bytes were read.
 #pragma once
@@ -10,8 +11,13 @@
 
 namespace platform::host {
 
-// A lone Esc is told from the start of a sequence by this pause.
+// A lone Esc is told from the start of a sequence by this pause, unless
+// the user sets another (ESCDELAY).
 constexpr int EscPauseMs = 50;
+
+// The pause an ESCDELAY value asks for (milliseconds, as curses programs
+// read it); EscPauseMs when it is missing or no number from 0 to 10000.
+int EscPauseFrom(const char* escDelay);
 
 struct KeyEvent {
   uint8_t ch = 0;
@@ -22,6 +28,7 @@ struct KeyEvent {
 
 struct InputDecoder {
   bool utf8 = true;  // false: bytes >= 80h are 8-bit meta (Alt) keys
+  int escPauseMs = EscPauseMs;
   // The escape sequence or UTF-8 character read so far.
   uint8_t pending[32] = {};
   std::size_t pendingLength = 0;
@@ -29,7 +36,7 @@ struct InputDecoder {
   uint64_t lastByteMs = 0;
 };
 
-void ResetDecoder(InputDecoder& d, bool utf8);
+void ResetDecoder(InputDecoder& d, bool utf8, int escPauseMs = EscPauseMs);
 
 // Decodes bytes that were read at nowMs, appending what they complete.
 // An unfinished sequence stays pending for the next call.

@@ -1,16 +1,19 @@
 #include "platform/host/terminal_keyboard.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/host/terminal_input.h"
+#include "platform/host/terminal_modes.h"
+#include "platform/host/write_all.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 
@@ -27,8 +30,11 @@ int inputFd = -1;
 int wakeRead = -1, wakeWrite = -1;
 InputDecoder decoder;
 std::deque<KeyEvent> waiting;
+std::string refusal;
+bool (*holdKeys)() = nullptr;
 
 bool Deliver() {
+  if (holdKeys && holdKeys()) return false;
   bool any = false;
   while (!waiting.empty() && KeysBuffered() < BiosBufferKeys) {
     PushKey(waiting.front().ch, waiting.front().scan);
@@ -51,11 +57,19 @@ void DrainWakePipe() {
   }
 }
 
+[[noreturn]] void EndUnanswerable() {
+  std::string line = std::string(program_invocation_short_name) + ": " + refusal + "\n";
+  WriteAll(STDERR_FILENO, line);
+  std::exit(1);
+}
+
 }  // namespace
+
+int EscPauseFromEnvironment() { return EscPauseFrom(std::getenv("ESCDELAY")); }
 
 void OpenKeyboard(int fd, bool utf8) {
   inputFd = fd;
-  ResetDecoder(decoder, utf8);
+  ResetDecoder(decoder, utf8, EscPauseFromEnvironment());
   waiting.clear();
   if (wakeRead < 0) {
     int p[2];
@@ -66,6 +80,9 @@ void OpenKeyboard(int fd, bool utf8) {
   }
 }
 
+void RefuseKeyWaits(const std::string& message) { refusal = message; }
+void SetKeyHold(bool (*hold)()) { holdKeys = hold; }
+
 void WakeKeyboardWait() {
   if (wakeWrite >= 0) {
     int saved = errno;
@@ -74,12 +91,17 @@ void WakeKeyboardWait() {
   }
 }
 
-void ForgetPartialInput() { ResetDecoder(decoder, decoder.utf8); }
+void ForgetPartialInput() { ResetDecoder(decoder, decoder.utf8, decoder.escPauseMs); }
 
 bool PumpKeys(int timeoutMs, void (*onWake)()) {
+  std::size_t extraCount = 0;
+  const int* extra = WaitDescriptors(extraCount);
+  if (timeoutMs != 0 && !refusal.empty() && extraCount == 0) EndUnanswerable();
+
   uint64_t start = MonotonicMs();
   bool pushed = Deliver();
   std::vector<KeyEvent> events;
+  std::vector<pollfd> fds;
   for (;;) {
     uint64_t now = MonotonicMs();
     int elapsed = int(now - start);
@@ -88,8 +110,9 @@ bool PumpKeys(int timeoutMs, void (*onWake)()) {
     if (due >= 0 && (wait < 0 || due < wait)) wait = due;
 
     bool reading = inputFd >= 0 && waiting.size() < ReadAheadKeys;
-    pollfd fds[2] = {{wakeRead, POLLIN, 0}, {inputFd, POLLIN, 0}};
-    int r = poll(fds, reading ? 2 : 1, wait);
+    fds.assign({{wakeRead, POLLIN, 0}, {reading ? inputFd : -1, POLLIN, 0}});
+    for (std::size_t i = 0; i < extraCount; ++i) fds.push_back({extra[i], POLLIN, 0});
+    int r = poll(fds.data(), fds.size(), wait);
     if (r < 0 && errno != EINTR) return pushed;  // nothing sensible to wait on
     now = MonotonicMs();
 
@@ -98,22 +121,25 @@ bool PumpKeys(int timeoutMs, void (*onWake)()) {
       if (onWake) onWake();
     }
     bool gotBytes = false;
-    if (r > 0 && reading && fds[1].revents) {
+    if (r > 0 && fds[1].revents) {
       char buf[256];
       ssize_t n = read(inputFd, buf, sizeof buf);
       if (n > 0) {
         FeedInput(decoder, std::string_view(buf, std::size_t(n)), now, events);
         gotBytes = true;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        inputFd = -1;  // end of input: no more keys will come
+        EndAsHangUp();  // the terminal is gone: no key will ever come
       }
     }
+    bool extraReady = false;
+    for (std::size_t i = 2; r > 0 && i < fds.size(); ++i) extraReady = extraReady || fds[i].revents != 0;
     if (!gotBytes && r >= 0) ExpireInput(decoder, now, events);  // nothing more waiting right now
     Take(events);
     events.clear();
     pushed = Deliver() || pushed;
     if (gotBytes) continue;  // read on while bytes keep coming
     if (pushed) return true;
+    if (extraReady) return false;  // the caller's descriptor has something for it
     if (timeoutMs >= 0 && int(MonotonicMs() - start) >= timeoutMs) return false;
   }
 }

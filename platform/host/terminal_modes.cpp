@@ -1,71 +1,164 @@
 #include "platform/host/terminal_modes.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/host/write_all.h"
 
 namespace platform::host {
 
 namespace {
 // Read from signal handlers: plain data only.
-volatile sig_atomic_t raw = 0;
+volatile sig_atomic_t inMode = 0;      // the terminal is in our mode
+volatile sig_atomic_t modeAfterStop = 0;  // it was when the program stopped
 int modesFd = -1;
 termios savedModes;
+termios ourModes;
 int restoreFd = -1;
 char restoreText[256];
 volatile sig_atomic_t restoreLength = 0;
-void (*resizeHandler)() = nullptr;
+void (*wakeHook)() = nullptr;
+volatile sig_atomic_t resized = 0, continued = 0, endSignal = 0;
 struct sigaction previous[NSIG];
+struct sigaction stopAction;
 
-void GiveBack() {
-  if (raw) tcsetattr(modesFd, TCSANOW, &savedModes);
-  raw = 0;
-  if (restoreLength > 0) {
-    [[maybe_unused]] ssize_t n = write(restoreFd, restoreText, std::size_t(restoreLength));
-  }
-  restoreLength = 0;
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Signal-safe: tcsetattr and write only.
+void GiveBack(bool keepText) {
+  if (inMode) tcsetattr(modesFd, TCSANOW, &savedModes);
+  inMode = 0;
+  if (restoreLength > 0) WriteAll(restoreFd, restoreText, std::size_t(restoreLength));
+  if (!keepText) restoreLength = 0;
 }
 
-bool Fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+void Wake() {
+  if (wakeHook) wakeHook();
+}
 
-void OnFatal(int sig) {
-  GiveBack();
+void Unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnFatal(int sig, siginfo_t* info, void*) {
+  GiveBack(false);
   // Whoever handled the signal before us (the default, a sanitizer) takes
-  // it from here: a fault comes back when the instruction runs again.
+  // it from here. A fault comes back by itself when the instruction runs
+  // again; one sent by kill does not, so it is sent again.
   sigaction(sig, &previous[sig], nullptr);
-  if (!Fault(sig)) raise(sig);
+  bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+  if (!fault || info->si_code <= 0) raise(sig);
+}
+
+void OnEndAsKey(int sig) {
+  endSignal = sig;
+  Wake();
+}
+
+// Our mode again after a stop, and the presenter told to draw anew.
+void Retake() {
+  if (modeAfterStop || inMode) {
+    tcsetattr(modesFd, TCSANOW, &ourModes);
+    inMode = 1;
+  }
+  modeAfterStop = 0;
+  continued = 1;
+  Wake();
+}
+
+void OnStop(int) {
+  int saved = errno;
+  bool taken = inMode || restoreLength > 0;
+  modeAfterStop = inMode;
+  if (taken) GiveBack(true);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  Unblock(SIGTSTP);
+  raise(SIGTSTP);  // here the program stands until it is continued
+  sigaction(SIGTSTP, &stopAction, nullptr);
+  // Without a shell that could continue it (an orphaned process group)
+  // the kernel drops the stop: the terminal is taken back all the same.
+  if (taken) Retake();
+  errno = saved;
+}
+
+// After our own stop, or after a SIGSTOP from outside (the shell may have
+// set its own modes meanwhile).
+void OnContinue(int) {
+  int saved = errno;
+  Retake();
+  errno = saved;
 }
 
 void OnResize(int) {
-  if (resizeHandler) resizeHandler();
+  resized = 1;
+  Wake();
+}
+
+void AtExit() { GiveBack(false); }
+
+bool Take(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
 }
 }  // namespace
 
-bool EnterRawMode(int fd) {
+int KeyboardTerminal() {
+  static int fd = -2;
+  if (fd != -2) return fd;
+  if (isatty(STDIN_FILENO)) return fd = STDIN_FILENO;
+  fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && !isatty(fd)) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+bool EnterKeyMode(int fd, KeyMode mode) {
   termios t;
   if (tcgetattr(fd, &t) != 0) return false;
   if (modesFd != fd) {
     modesFd = fd;
     savedModes = t;
-  } else if (!raw) {
-    savedModes = t;  // the modes may have been changed meanwhile (by a child)
   }
-  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  t = savedModes;
+  if (mode == KeyMode::Raw) {
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+    t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+    // Signals from the keyboard only for the suspend key: Ctrl-C is a key.
+    t.c_lflag |= ISIG;
+    t.c_cc[VINTR] = _POSIX_VDISABLE;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  } else {
+    t.c_lflag &= ~tcflag_t(ECHO | ICANON);
+  }
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  ourModes = t;
+  // Not TCSAFLUSH: keys typed ahead must stay.
   if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
-  raw = 1;
+  inMode = 1;
   return true;
 }
 
 void LeaveRawMode() {
-  if (raw) tcsetattr(modesFd, TCSANOW, &savedModes);
-  raw = 0;
+  if (inMode) tcsetattr(modesFd, TCSANOW, &savedModes);
+  inMode = 0;
 }
 
 void SetRestoreText(int fd, const std::string& text) {
@@ -76,23 +169,60 @@ void SetRestoreText(int fd, const std::string& text) {
   restoreLength = sig_atomic_t(n);
 }
 
-void InstallTerminalSignals(void (*onResize)()) {
+void InstallTerminalSignals(void (*wake)(), bool endSignalsAreKeys) {
+  wakeHook = wake;
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatal;
-  fatal.sa_flags = SA_NODEFER;
-  sigemptyset(&fatal.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &fatal, &previous[sig]);
 
-  resizeHandler = onResize;
-  struct sigaction resize {};
-  resize.sa_handler = OnResize;
-  resize.sa_flags = SA_RESTART;
-  sigemptyset(&resize.sa_mask);
-  sigaction(SIGWINCH, &resize, nullptr);
+  struct sigaction fatal {};
+  fatal.sa_sigaction = OnFatal;
+  fatal.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&fatal.sa_mask);
+  struct sigaction asKey {};
+  asKey.sa_handler = OnEndAsKey;
+  asKey.sa_flags = SA_RESTART;
+  sigemptyset(&asKey.sa_mask);
+  for (int sig : EndSignals) {
+    sigaction(sig, nullptr, &previous[sig]);
+    if (previous[sig].sa_handler == SIG_IGN) continue;  // nohup: it stays ignored
+    sigaction(sig, endSignalsAreKeys ? &asKey : &fatal, nullptr);
+  }
+  for (int sig : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &fatal, &previous[sig]);
+
+  struct sigaction flagged {};
+  flagged.sa_flags = SA_RESTART;
+  sigemptyset(&flagged.sa_mask);
+  flagged.sa_handler = OnResize;
+  sigaction(SIGWINCH, &flagged, nullptr);
+  flagged.sa_handler = OnContinue;
+  sigaction(SIGCONT, &flagged, nullptr);
+  // Where the suspend key is ignored (a shell without job control), it stays so.
+  struct sigaction before {};
+  sigaction(SIGTSTP, nullptr, &before);
+  stopAction = flagged;
+  stopAction.sa_handler = OnStop;
+  if (before.sa_handler != SIG_IGN) sigaction(SIGTSTP, &stopAction, nullptr);
+  std::atexit(AtExit);
+}
+
+bool TakeResized() { return Take(resized); }
+bool TakeContinued() { return Take(continued); }
+int TakeEndSignal() {
+  int sig = endSignal;
+  endSignal = 0;
+  return sig;
+}
+
+void EndAsHangUp() {
+  GiveBack(false);
+  struct sigaction hangUp {};
+  hangUp.sa_handler = SIG_DFL;
+  sigemptyset(&hangUp.sa_mask);
+  sigaction(SIGHUP, &hangUp, nullptr);
+  Unblock(SIGHUP);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
 }
 
 }  // namespace platform::host

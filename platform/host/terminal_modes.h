@@ -1,25 +1,56 @@
-// The host terminal's modes: raw input while the program runs, the modes
-// found at start given back around a child, at the end and on a fatal
-// signal; and noticing a resized terminal.
+// The one owner of the host terminal's modes and of the signals that
+// concern them, for every presenter: the modes found at start are given
+// back around a child, at every end of the program (exit, fatal signal,
+// hang-up) and while the program is stopped (Ctrl-Z); a resized or
+// continued terminal is noticed.
 #pragma once
 #include <string>
 
 namespace platform::host {
 
-// Keys byte by byte, no echo, no signals from the keyboard (Ctrl-C is a
-// key), no flow control; output processing stays. The modes found the
-// first time are kept. False if fd is no terminal.
-bool EnterRawMode(int fd);
-// Back to the kept modes (raw again with EnterRawMode).
+// The terminal the keys come from: standard input when it is one, else the
+// process's controlling terminal (/dev/tty, as less does); -1 when there is
+// none. Looked for once.
+int KeyboardTerminal();
+
+enum class KeyMode {
+  // Byte by byte, no echo, no input translation, no flow control: Ctrl-C
+  // and Ctrl-\ are keys. Ctrl-Z still suspends the program.
+  Raw,
+  // Only echo and line editing off: typed keys stay in the terminal as its
+  // next reader would get them, Ctrl-C and Ctrl-Z keep their meaning.
+  Watch,
+};
+
+// Sets the mode on fd; the modes found the first time are kept and are
+// what every give-back restores. False if fd is no terminal.
+bool EnterKeyMode(int fd, KeyMode mode);
+inline bool EnterRawMode(int fd) { return EnterKeyMode(fd, KeyMode::Raw); }
+// Back to the kept modes (until EnterKeyMode again).
 void LeaveRawMode();
 
-// Written to fd on a fatal signal, after the modes are given back: undoes what
-// the display switched on (attributes, hidden cursor, alternate screen).
+// Written to fd, after the modes are given back, when the program ends
+// on a signal or is stopped: undoes what the presenter switched on
+// (attributes, hidden cursor, alternate screen). Empty when nothing is to
+// be undone. After a stop the presenter redraws (TakeContinued).
 void SetRestoreText(int fd, const std::string& text);
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals give the terminal
-// back before they take their course; SIGWINCH calls onResize (from the
-// handler: it must be signal-safe). Installs once.
-void InstallTerminalSignals(void (*onResize)());
+// Installs once: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the crash
+// signals give the terminal back before they take their course (with
+// endSignalsAreKeys, SIGINT, SIGTERM and SIGHUP only set TakeEndSignal);
+// SIGTSTP gives it back and stops, SIGCONT takes the mode again; the end of
+// the process gives it back. wake runs in the handlers of SIGWINCH, SIGCONT
+// and the end signals taken as keys: it must be signal-safe.
+void InstallTerminalSignals(void (*wake)(), bool endSignalsAreKeys = false);
+
+// What the signals left for the main program, each reported once.
+bool TakeResized();
+bool TakeContinued();
+int TakeEndSignal();  // the signal number, 0 for none
+
+// The keyboard's terminal has closed (end of input, or an error on the
+// line): the program ends as a hang-up ends it, even where SIGHUP is
+// ignored (nohup), since no key can come any more.
+[[noreturn]] void EndAsHangUp();
 
 }  // namespace platform::host

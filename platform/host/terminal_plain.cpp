@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/terminal_modes.h"
+#include "platform/host/write_all.h"
 #include "platform/presenter.h"
 
 namespace platform::host {
@@ -16,19 +17,24 @@ namespace platform::host {
 namespace {
 
 std::string line;  // CP437, the line being written
-bool keysFromTerminal = false;
+int keyFd = -1;
 bool ended = false;
 
 void WriteLine(bool newline) {
   std::string text = Cp437ToUtf8(line);
   if (newline) text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  std::fflush(stdout);  // whatever else went to standard output comes first
+  WriteAll(STDOUT_FILENO, text);
   line.clear();
 }
 
 void Present() {}
-bool PumpInput(int timeoutMs) { return PumpKeys(timeoutMs, nullptr); }
+void TakeSignals() {
+  TakeResized();  // no screen to fit
+  TakeContinued();  // the modes are back already; no screen to draw
+}
+
+bool PumpInput(int timeoutMs) { return PumpKeys(timeoutMs, TakeSignals); }
 
 void Suspend() {
   if (!line.empty()) WriteLine(false);
@@ -36,14 +42,12 @@ void Suspend() {
 }
 
 void Resume() {
-  if (keysFromTerminal) EnterRawMode(0);
+  if (keyFd >= 0) EnterRawMode(keyFd);
   ForgetPartialInput();
 }
 
 void Bell() {
-  if (isatty(2)) {
-    [[maybe_unused]] ssize_t n = write(2, "\a", 1);
-  }
+  if (isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\a");
 }
 
 void PlainText(uint8_t ch) {
@@ -68,13 +72,16 @@ const Presenter plain{Present, PumpInput, Suspend, Resume, Bell, PlainText, Shut
 
 }  // namespace
 
-void StartPlainText(bool utf8Input) {
+void StartPlainText(int keys, bool utf8Input) {
+  InstallTerminalSignals(WakeKeyboardWait);
   // Raw, but with the output processing left alone: the same terminal
   // may show our standard error.
-  keysFromTerminal = EnterRawMode(0);
+  keyFd = keys >= 0 && EnterRawMode(keys) ? keys : -1;
   ended = false;
   line.clear();
-  OpenKeyboard(keysFromTerminal ? 0 : -1, utf8Input);
+  OpenKeyboard(keyFd, utf8Input);
+  RefuseKeyWaits("");
+  SetKeyHold(nullptr);
   SetPresenter(&plain);
   std::atexit(Shutdown);
 }

@@ -244,7 +244,8 @@ std::vector<KeyCode> KeyTable() {
       {"Left", "0,75"},    {"Right", "0,77"},   {"Ins", "0,82"},     {"Del", "0,83"},       {"Ctrl-Left", "0,115"},
       {"Ctrl-Right", "0,116"}, {"Shift-Tab", "0,15"},
   };
-  for (int i = 0; i < 26; ++i) t.push_back({std::string("Ctrl-") + char('A' + i), std::to_string(1 + i)});
+  // Ctrl-Z is the terminal's suspend key, no key for the program (see job_control_test).
+  for (int i = 0; i < 25; ++i) t.push_back({std::string("Ctrl-") + char('A' + i), std::to_string(1 + i)});
   for (int i = 0; i < 10; ++i) {
     t.push_back({"F" + std::to_string(i + 1), "0," + std::to_string(59 + i)});
     t.push_back({"Alt-F" + std::to_string(i + 1), "0," + std::to_string(104 + i)});

@@ -16,6 +16,7 @@ void PrintTo(const KeyEvent& k, std::ostream* os) {
 
 namespace {
 
+using platform::host::EscPauseFrom;
 using platform::host::EscPauseMs;
 using platform::host::ExpireInput;
 using platform::host::FeedInput;
@@ -144,6 +145,74 @@ TEST(KeyDecoding, AltWithLettersAndDigits) {
       {"Alt-O alone", "\x1bO", {Ext(24)}},
       {"Alt with a sign has no code", "\x1b.", {}},
   });
+}
+
+// Each Alt key in every form a terminal may send it: Esc first, xterm's
+// modifyOtherKeys, CSI u (fixterms, kitty, foot, iTerm2), and the meta bit
+// of an 8-bit terminal.
+TEST(KeyDecoding, AltInEveryFormModernTerminalsSend) {
+  struct AltKey {
+    char letter;
+    uint8_t scan;
+  };
+  const AltKey keys[] = {{'x', 45}, {'j', 36}, {'q', 16}, {'m', 50}, {'1', 120}, {'0', 129}};
+  for (const AltKey& k : keys) {
+    std::string code = std::to_string(int(uint8_t(k.letter)));
+    const std::pair<std::string, std::string> forms[] = {
+        {"Esc prefix", std::string("\x1b") + k.letter},
+        {"modifyOtherKeys", "\x1b[27;3;" + code + "~"},
+        {"CSI u", "\x1b[" + code + ";3u"},
+    };
+    for (const auto& [form, bytes] : forms) EXPECT_EQ(Decode(bytes), Keys{Ext(k.scan)}) << form << " " << k.letter;
+    EXPECT_EQ(Decode(std::string(1, char(k.letter | 0x80)), false), Keys{Ext(k.scan)}) << "meta " << k.letter;
+  }
+  ExpectAll({
+      {"modifyOtherKeys, Alt with a capital", "\x1b[27;4;74~", {Ext(36)}},
+      {"CSI u, Alt-Shift", "\x1b[74;4u", {Ext(36)}},
+      {"modifyOtherKeys, Ctrl-A", "\x1b[27;5;97~", {Ch(1, 30)}},
+      {"CSI u, Ctrl-J", "\x1b[106;5u", {Ch(10, 36)}},
+      {"CSI u, no modifier", "\x1b[97u", {Ch('a', 30)}},
+      {"CSI u, Enter", "\x1b[13u", {Ch(13, 28)}},
+      {"CSI u, Esc", "\x1b[27u", {Ch(27, 1)}},
+      {"modifyOtherKeys, Shift-Tab", "\x1b[27;2;9~", {Ext(15)}},
+      {"modifyOtherKeys, shifted letter", "\x1b[27;2;65~", {Ch('A', 30)}},
+      {"CSI u, an umlaut", "\x1b[228u", {Ch(0x84, 0)}},
+      {"CSI u, Alt-dot has no code", "\x1b[46;3u", {}},
+      {"Ctrl-Alt-X has none either", "\x1b[27;7;120~", {}},
+      {"modifyOtherKeys without the code", "\x1b[27;3~", {}},
+      {"CSI u with sub-parameters", "\x1b[97:65;3u", {}},
+      {"CSI u, modifier 0", "\x1b[97;0u", {}},
+      {"Esc before CSI u", "\x1b\x1b[120u", {Ext(45)}},
+  });
+}
+
+// ESCDELAY as curses programs read it; anything unreadable keeps the usual pause.
+TEST(KeyDecoding, EscDelayFromTheEnvironment) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, EscPauseMs}, {"", EscPauseMs}, {"25", 25},   {"0", 0},      {"1000", 1000}, {"10000", 10000},
+      {"10001", EscPauseMs}, {"-5", EscPauseMs}, {"+5", EscPauseMs}, {"25ms", EscPauseMs}, {" 25", EscPauseMs}, {"x", EscPauseMs},
+  };
+  for (const auto& [text, ms] : cases) EXPECT_EQ(EscPauseFrom(text), ms) << (text ? text : "(unset)");
+
+  for (int pause : {0, 10, 300}) {
+    SCOPED_TRACE(pause);
+    InputDecoder d;
+    ResetDecoder(d, true, pause);
+    Keys out;
+    FeedInput(d, "\x1b", 100, out);
+    EXPECT_EQ(InputDeadlineMs(d, 100), pause);
+    if (pause > 0) {
+      ExpireInput(d, uint64_t(100 + pause - 1), out);
+      EXPECT_TRUE(out.empty()) << "still within the pause";
+    }
+    ExpireInput(d, uint64_t(100 + pause), out);
+    EXPECT_EQ(out, Keys{Ch(27, 1)});
+    // Within a long pause, the next byte still makes it Alt.
+    out.clear();
+    FeedInput(d, "\x1b", 1000, out);
+    FeedInput(d, "x", uint64_t(1000 + pause), out);
+    EXPECT_EQ(out, Keys{Ext(45)});
+  }
 }
 
 TEST(KeyDecoding, EightBitBytesAreUtf8OnAUtf8Terminal) {

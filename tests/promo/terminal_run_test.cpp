@@ -82,14 +82,14 @@ std::string OnTerminal(const std::string& text) {
 TEST(TerminalRun, KeyEndsTheIntroAndStaysForTheNextProgram) {
   for (bool typedFirst : {false, true}) {
     SCOPED_TRACE(typedFirst ? "key typed before the start" : "key typed while it runs");
-    PseudoTerminal term(std::string(PROMO_BINARY) + "; echo \"exit:$?\"; read -r key; echo \"next got:[$key]\"");
+    PseudoTerminal term("COLORTERM=truecolor " + std::string(PROMO_BINARY) + "; echo \"exit:$?\"; read -r key; echo \"next got:[$key]\"");
     ASSERT_TRUE(term.started());
     if (typedFirst) {
       term.Type("q\n");
     } else {
       ASSERT_TRUE(term.WaitFor("\x1b[?1049h")) << "the intro takes the alternate screen";
       ASSERT_TRUE(term.WaitFor("\xe2\x96\x80")) << "and draws half blocks";
-      ASSERT_TRUE(term.WaitFor("\x1b[38;2;")) << "in direct colour";
+      ASSERT_TRUE(term.WaitFor("\x1b[38;2;")) << "in direct colour, which the terminal says it has";
       term.Type("q\n");
     }
     ASSERT_TRUE(term.WaitFor("next got:[")) << term.output();
