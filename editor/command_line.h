@@ -1,7 +1,10 @@
-// The command line: an optional event file name or /?.
+// The command line: an optional event file name or /?, and the host's
+// options (--help, --version, the text form of the event file).
 #pragma once
 #include <string>
 #include <string_view>
+
+#include "runtime/program_options.h"
 
 namespace editor {
 
@@ -20,5 +23,24 @@ constexpr std::size_t MaxEventFileName = 255;
 // program; otherwise sets EventFileName (the argument in capitals, or the
 // default file in the program's directory).
 void ReadCommandLine();
+
+// The host's options of PIVARA, one table.
+enum PivaraAction : int {
+  ActionHelp = 1,
+  ActionVersion,
+  ActionExport,
+  ActionImportText,
+  ModifierForce,
+};
+extern const rt::ProgramOptions PivaraOptions;
+// PIVARA's version, as --version and the error report give it.
+constexpr std::string_view PivaraVersion = "1.41";
+constexpr std::string_view PivaraRevision = "beta4";
+
+// The whole program from the host's command line: a refused option ends
+// at once (exit code 2, nothing created), --version answers on standard
+// output, the text form commands run without the screen; otherwise
+// startScreen shows the screen and the editor runs (--help as /?).
+int PivaraMain(int argc, char** argv, void (*startScreen)());
 
 }  // namespace editor

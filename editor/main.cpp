@@ -1,9 +1,5 @@
 // PIVARA, the event editor of QUARX.
-#include "editor/startup.h"
+#include "editor/command_line.h"
 #include "platform/host/terminal.h"
-#include "runtime/program_end.h"
 
-int main(int argc, char** argv) {
-  platform::host::StartTerminal();
-  return rt::RunProgram(argc, argv, editor::ProgramBody);
-}
+int main(int argc, char** argv) { return editor::PivaraMain(argc, argv, platform::host::StartTerminal); }

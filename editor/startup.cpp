@@ -34,8 +34,8 @@ void FillReporterConfig() {
   c.MessageColour = {14, 12};
   c.FrameColour = {15, 12};
   c.ProgramName = "PIVARA";
-  c.ProgramVersion = " 1.41";
-  c.ProgramRevision = " beta4";
+  c.ProgramVersion = " " + std::string(PivaraVersion);
+  c.ProgramRevision = " " + std::string(PivaraRevision);
   c.ProgramDate = "01.09.1996";
   c.ProgramTime = "15:52:31.44";
   c.WaitForKey = true;

@@ -10,8 +10,27 @@
 #include "promo/capture_mode.h"
 #include "promo/intro.h"
 #include "runtime/program_end.h"
+#include "runtime/program_options.h"
 
 namespace {
+
+enum PromoAction : int { ActionHelp = 1, ActionVersion };
+constexpr rt::ProgramOption kOptions[] = {
+    {"--help", ActionHelp},
+    {"-h", ActionHelp},
+    {"--version", ActionVersion},
+};
+constexpr rt::ProgramOptions kPromoOptions{"promo", kOptions, false};
+
+int ShowHelp() {
+  std::fputs(
+      "usage: promo [--help | --version]\n"
+      "Shows the intro in a window or in the terminal until a key is pressed.\n"
+      "PROMO_CAPTURE=FILE.PNG PROMO_FRAMES=N write the picture after N frames instead.\n",
+      stdout);
+  std::fflush(stdout);
+  return 0;
+}
 
 void Body() {
   promo::CaptureRequest capture = promo::CaptureFromEnvironment();
@@ -42,4 +61,10 @@ void Body() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rt::RunProgram(argc, argv, Body); }
+int main(int argc, char** argv) {
+  rt::OptionChoice choice = rt::ChooseOption(kPromoOptions, argc, argv);
+  if (!choice.refusal.empty()) return rt::RefuseCommandLine(kPromoOptions, choice);
+  if (choice.action == ActionHelp) return ShowHelp();
+  if (choice.action == ActionVersion) return rt::ShowVersion("promo", "1.0");
+  return rt::RunProgram(argc, argv, Body);
+}

@@ -1,0 +1,110 @@
+#include "runtime/program_options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace rt {
+
+namespace {
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// "PIVARA --import-text EVENTS.TOML EVENTS.DAT [--force]"
+std::string Usage(const ProgramOptions& options, const ProgramOption& option) {
+  std::string usage = std::string(options.program) + " " + std::string(option.name);
+  if (!option.operands.empty()) usage += " " + std::string(option.operands);
+  for (const ProgramOption& o : options.table)
+    if (o.modifies == option.action) usage += " [" + std::string(o.name) + "]";
+  return usage;
+}
+
+const ProgramOption* FirstOfAction(const ProgramOptions& options, int action) {
+  for (const ProgramOption& o : options.table)
+    if (o.action == action) return &o;
+  return nullptr;
+}
+}  // namespace
+
+bool OptionChoice::Has(int modifier) const {
+  return std::find(modifiers.begin(), modifiers.end(), modifier) != modifiers.end();
+}
+
+const ProgramOption* FindOption(const ProgramOptions& options, std::string_view name) {
+  for (const ProgramOption& o : options.table)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+OptionChoice ChooseOption(const ProgramOptions& options, const std::vector<std::string>& args) {
+  OptionChoice choice;
+  const ProgramOption* action = nullptr;
+  std::vector<const ProgramOption*> modifiers;
+  auto refuse = [&](std::string why) {
+    choice = OptionChoice{};
+    choice.refusal = std::move(why);
+    return choice;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty() || arg[0] != '-') {
+      choice.operands.push_back(int(i));
+      continue;
+    }
+    const ProgramOption* option = FindOption(options, arg);
+    if (!option) {
+      std::string why = "unknown option " + Quoted(arg);
+      if (options.takesOperands) why += "; a file of that name is given as ./" + arg;
+      return refuse(why);
+    }
+    if (option->modifies != NoOption) {
+      modifiers.push_back(option);
+      continue;
+    }
+    if (action && action->action != option->action)
+      return refuse(std::string(action->name) + " and " + std::string(option->name) + " do not go together");
+    action = option;
+  }
+
+  for (const ProgramOption* m : modifiers) {
+    if (!action || action->action != m->modifies) {
+      const ProgramOption* owner = FirstOfAction(options, m->modifies);
+      return refuse(std::string(m->name) + " goes only with " + std::string(owner ? owner->name : "another option"));
+    }
+    choice.modifiers.push_back(m->action);
+  }
+
+  if (action) {
+    if (int(choice.operands.size()) != action->operandCount) {
+      if (action->operandCount == 0)
+        return refuse(std::string(action->name) + " takes no argument, but was given " +
+                      Quoted(args[std::size_t(choice.operands.front())]));
+      return refuse("usage: " + Usage(options, *action));
+    }
+    choice.action = action->action;
+  } else if (!options.takesOperands && !choice.operands.empty()) {
+    return refuse("takes no arguments, but was given " + Quoted(args[std::size_t(choice.operands.front())]));
+  }
+  return choice;
+}
+
+OptionChoice ChooseOption(const ProgramOptions& options, int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  OptionChoice choice = ChooseOption(options, args);
+  for (int& index : choice.operands) ++index;
+  return choice;
+}
+
+int RefuseCommandLine(const ProgramOptions& options, const OptionChoice& choice) {
+  std::fprintf(stderr, "%.*s: %s\n", int(options.program.size()), options.program.data(), choice.refusal.c_str());
+  std::fflush(stderr);
+  return RefusedCommandLine;
+}
+
+int ShowVersion(std::string_view program, std::string_view version) {
+  std::printf("%.*s %.*s\n", int(program.size()), program.data(), int(version.size()), version.data());
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace rt
