@@ -1,0 +1,282 @@
+// The text form of the event file: how events read as TOML, that every
+// record comes back byte for byte (those the editor makes, the sample
+// file, random bytes in every field), and the mistakes a text is refused
+// for, with line, column and what is wrong.
+#include "editor/text_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/item_names.h"
+#include "runtime/numbers.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/support/support.h"
+
+namespace editortest {
+namespace {
+
+using editor::EventRecord;
+using namespace rt::literals;
+
+std::vector<EventRecord> RecordsOf(const std::string& bytes) {
+  std::vector<EventRecord> records(bytes.size() / sizeof(EventRecord));
+  std::memcpy(records.data(), bytes.data(), records.size() * sizeof(EventRecord));
+  return records;
+}
+
+// The amount as the edit form stores what the user typed.
+rt::Real48 Typed(const std::string& text) {
+  double value = 0;
+  int code = 0;
+  rt::ValReal(text, value, code);
+  EXPECT_EQ(code, 0) << text;
+  return rt::Real48::FromDouble(value);
+}
+
+// Where the first record differs, for a readable failure.
+std::string FirstDifference(const std::vector<EventRecord>& want, const std::vector<EventRecord>& got) {
+  if (want.size() != got.size())
+    return std::to_string(got.size()) + " records instead of " + std::to_string(want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto* a = reinterpret_cast<const uint8_t*>(&want[i]);
+    const auto* b = reinterpret_cast<const uint8_t*>(&got[i]);
+    for (std::size_t k = 0; k < sizeof(EventRecord); ++k)
+      if (a[k] != b[k])
+        return "record " + std::to_string(i) + ", byte " + std::to_string(k) + ": " + std::to_string(a[k]) +
+               " came back as " + std::to_string(b[k]);
+  }
+  return {};
+}
+
+// Export, import: the same bytes, and the text reads back without a mistake.
+void ExpectRoundTrip(const std::vector<EventRecord>& records) {
+  std::string text = editor::EventsToText(records);
+  editor::TextFormResult back = editor::EventsFromText(text);
+  ASSERT_FALSE(back.mistake) << back.mistake->line << ":" << back.mistake->column << ": " << back.mistake->what
+                             << "\n" << text.substr(0, 3000);
+  EXPECT_EQ(FirstDifference(records, back.records), "");
+}
+
+TEST(TextForm, ShowsEachKindOfEventReadably) {
+  EventRecord article = ArticleEvent(2, 50, editor::DirectionUp);
+  article.EventText[0] = "Würstchen für alle"_cp437;
+  article.EventText[1] = "\"Zitat\" \\ Ende";
+  EventRecord cash = CashEvent(0, editor::DirectionDown);
+  cash.Amount = Typed("12.34");
+  cash.Marked = 1;
+  EventRecord advert = AdvertEvent(9);
+  advert.Active = 0;
+  EventRecord extra = ExtraEvent(10);
+  // A shorter line typed over a longer one leaves the rest behind its length.
+  extra.EventText[0] = "Kündigt"_cp437;
+  extra.EventText[0] = "Geht"_cp437;
+  extra.Reserved[0] = 0x7F;
+
+  EXPECT_EQ(editor::EventsToText(std::vector<EventRecord>{article, cash, advert, extra}),
+            "# PIVARA event file: 4 events, one [[event]] each, in file order.\n"
+            "# PIVARA --import-text THIS.TOML EVENTS.DAT writes the event file from it.\n"
+            "\n[[event]]\n"
+            "active = true\nmarked = false\narticle = \"Würstchen\"\ndirection = \"up\"\namount = 50\n"
+            "text = [\n  \"Würstchen für alle\",\n  \"\\\"Zitat\\\" \\\\ Ende\",\n" +
+                Repeat("  \"\",\n", 6) +
+                "]\n"
+                "\n[[event]]\n"
+                "active = true\nmarked = true\ndirection = \"down\"\ncash = 12.34\n"
+                "text = [\n  \"Konto\",\n" +
+                Repeat("  \"\",\n", 7) +
+                "]\n"
+                "\n[[event]]\n"
+                "active = false\nmarked = false\nadvert = \"Radiowerbung\"\n"
+                "text = [\n  \"Werbung\",\n" +
+                Repeat("  \"\",\n", 7) +
+                "]\n"
+                "\n[[event]]\n"
+                "active = true\nmarked = false\nextra = \"Mitarbeiter\"\n"
+                "text = [\n  \"Geht\",\n" +
+                Repeat("  \"\",\n", 7) +
+                "]\n"
+                "raw = { 5 = \"696774\", 580 = \"7f\" }\n");
+}
+
+TEST(TextForm, EveryRecordTheEditorMakesComesBack) {
+  std::vector<EventRecord> records;
+  const char* amounts[] = {"1", "12", "99999", "0.5", "12.34", "0.1", "99.99", "1E3", "3.14159"};
+  for (int article = 1; article <= editor::ArticleCount; ++article)
+    for (uint8_t direction : {editor::DirectionDown, editor::DirectionUp})
+      for (const char* amount : amounts) {
+        EventRecord r = ArticleEvent(uint8_t(article), 0, direction);
+        r.Amount = Typed(amount);
+        records.push_back(r);
+      }
+  for (const char* amount : amounts) {
+    EventRecord r = CashEvent(0, editor::DirectionUp);
+    r.Amount = Typed(amount);
+    records.push_back(r);
+  }
+  for (int item = 1; item <= editor::AdvertCount; ++item) records.push_back(AdvertEvent(item));
+  for (int item : {1, 2, 3, 4, 5, 6, 7, 8, 10}) records.push_back(ExtraEvent(item));
+  // Blank, marked, inactive, and the record a new file starts with.
+  records.push_back(Record({}, 0));
+  EventRecord marked = Record({"Markiert"});
+  marked.Marked = 1;
+  records.push_back(marked);
+  // Every character of the code page, and lines left longer behind their length.
+  EventRecord chars = Record();
+  for (int i = 0; i < 256; ++i) chars.EventText[i / 70].data[i % 70] = uint8_t(i);
+  for (int line = 0; line < 4; ++line) chars.EventText[line].len = line < 3 ? 70 : 256 - 210;
+  records.push_back(chars);
+  EventRecord shortened = Record({std::string("Ein langer Text, der dann gekürzt wurde"_cp437)});
+  shortened.EventText[0] = "Kurz";
+  records.push_back(shortened);
+  ExpectRoundTrip(records);
+
+  // What the user typed is what the text shows.
+  std::string text = editor::EventsToText(records);
+  for (const char* shown : {"amount = 12.34\n", "amount = 0.1\n", "amount = 99999\n", "cash = 3.14159\n",
+                            "amount = 1000\n"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  EXPECT_EQ(text.find("amount_bytes"), std::string::npos) << "every amount the editor stores is a decimal";
+}
+
+TEST(TextForm, TheSampleFileComesBack) {
+  std::string bytes = testsupport::ReadHostFile(EXAMPLE_EVENT_FILE);
+  ASSERT_GT(bytes.size(), 0u);
+  ASSERT_EQ(bytes.size() % sizeof(EventRecord), 0u);
+  ExpectRoundTrip(RecordsOf(bytes));
+}
+
+TEST(TextForm, RandomBytesInEveryFieldComeBack) {
+  std::mt19937 random(1085);
+  std::string bytes(1000 * sizeof(EventRecord), '\0');
+  for (char& b : bytes) b = char(random());
+  std::vector<EventRecord> records = RecordsOf(bytes);
+  // Flags, kinds and amounts of every sort, not just random noise.
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EventRecord& r = records[i];
+    if (i % 3 == 0) r.Active = uint8_t(i % 2), r.Marked = uint8_t(i / 2 % 2);
+    if (i % 5 == 0) r.AffectsAdvert = uint8_t(i % 3), r.AffectsExtra = uint8_t(i / 3 % 3);
+    if (i % 7 == 0) r.Amount = rt::Real48::FromDouble(double(i % 12));
+    if (i % 11 == 0) r.Amount.bytes[0] = 0;  // zero exponent, other bytes not: no number gives them
+    if (i % 13 == 0) r.Article = 0, r.AffectsAdvert = 0, r.AffectsExtra = 0;
+  }
+  ExpectRoundTrip(records);
+  std::string text = editor::EventsToText(records);
+  EXPECT_NE(text.find("amount_bytes = \"00"), std::string::npos);
+  EXPECT_NE(text.find("cash = "), std::string::npos);
+  EXPECT_NE(text.find("advert = \""), std::string::npos);
+}
+
+TEST(TextForm, ALengthBeyondTheLineStaysInRaw) {
+  EventRecord r = Record();
+  r.EventText[2].len = 200;
+  std::memset(r.EventText[2].data, 'x', 70);
+  r.SpareText[0] = "Spare";
+  std::string text = editor::EventsToText(std::vector<EventRecord>{r});
+  EXPECT_NE(text.find("  \"" + std::string(70, 'x') + "\",\n"), std::string::npos);
+  EXPECT_NE(text.find("raw = { 142 = \"c8\", 780 = \"055370617265\" }\n"), std::string::npos) << text;
+  ExpectRoundTrip({r});
+}
+
+struct Broken {
+  const char* name;
+  std::string text;
+  int line, column;
+  std::string what;
+};
+
+std::string BrokenName(const testing::TestParamInfo<Broken>& info) { return info.param.name; }
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+
+class BrokenText : public testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenText, IsRefusedWithWhereAndWhat) {
+  const Broken& b = GetParam();
+  editor::TextFormResult got = editor::EventsFromText(b.text);
+  ASSERT_TRUE(got.mistake);
+  EXPECT_EQ(got.records.size(), 0u);
+  EXPECT_EQ(got.mistake->line, b.line);
+  EXPECT_EQ(got.mistake->column, b.column);
+  EXPECT_EQ(got.mistake->what.substr(0, b.what.size()), b.what);
+}
+
+const std::string kEvent = "[[event]]\nactive = true\n";
+
+const Broken kBroken[] = {
+    {"Empty", "", 1, 1, "no [[event]] in the text; an event file holds at least one"},
+    {"OnlyAComment", "# nothing\n", 1, 1, "no [[event]] in the text"},
+    {"NotToml", kEvent + "article = Cola\n", 3, 11, "Error while parsing value: could not determine value type"},
+    {"UnterminatedString", kEvent + "text = [\"offen]\n", 3, 16, "Error while parsing string: unescaped control"},
+    {"DuplicateKey", kEvent + "active = false\n", 3, 10,
+     "Error while parsing key-value pair: cannot redefine existing boolean 'active'"},
+    {"NotUtf8", kEvent + "text = [\"\xFC\"]\n", 3, 9, "Encountered invalid utf-8 sequence"},
+    {"UnknownTopLevelKey", "version = 2\n" + kEvent, 1, 1,
+     "unknown key \"version\"; the text holds [[event]] tables only"},
+    {"EventNotATable", "event = [1]\n", 1, 10, "each event is a table: [[event]]"},
+    {"UnknownKey", kEvent + "artikel = \"Cola\"\n", 3, 1, "unknown key \"artikel\" in an event"},
+    {"FirstMistakeInTextOrder", kEvent + "zz = 1\naa = 2\n", 3, 1, "unknown key \"zz\""},
+    {"UnknownArticle", kEvent + "article = \"Colaa\"\n", 3, 11, "unknown article \"Colaa\"; the articles are Pommes"},
+    {"ArticleTooLarge", kEvent + "article = 256\n", 3, 11, "article is an article's name or a number 0..255"},
+    {"ActiveAsText", kEvent + "marked = \"ja\"\n", 3, 10, "marked is true, false or a number 0..255"},
+    {"NegativeByte", "[[event]]\nactive = -1\n", 2, 10, "active is true, false or a number 0..255"},
+    {"UnknownDirection", kEvent + "direction = \"hoch\"\n", 3, 13, "direction is \"up\", \"down\" or a number"},
+    {"UnknownAdvertItem", kEvent + "advert = \"Kino\"\n", 3, 10, "unknown advert item \"Kino\"; the items are"},
+    {"ExtraNineHasNoName", kEvent + "extra = \"Neun\"\n", 3, 9, "unknown extra item \"Neun\""},
+    {"AmountAsText", kEvent + "amount = \"zwölf\"\n", 3, 10, "amount is a number"},
+    {"AmountTooLarge", kEvent + "amount = 1e39\n", 3, 10, "amount does not fit the 6-byte real"},
+    {"AmountNotFinite", kEvent + "cash = inf\n", 3, 8, "cash does not fit the 6-byte real"},
+    {"CashAndAmount", kEvent + "cash = 1\namount = 1\n", 4, 10, "cash and amount are both given"},
+    {"CashWithAnArticle", kEvent + "article = \"Cola\"\ncash = 5\n", 4, 8,
+     "cash is the amount of an event without article, advert or extra"},
+    {"AmountDisagreesWithItem", kEvent + "advert = \"Werbewand\"\namount = 7\n", 4, 10,
+     "amount says 7, but advert \"Werbewand\" says 6"},
+    {"AmountBytesShort", kEvent + "amount_bytes = \"0102\"\n", 3, 16, "amount_bytes is 6 bytes"},
+    {"AmountBytesNotHex", kEvent + "amount_bytes = \"zz0000000000\"\n", 3, 16,
+     "amount_bytes is a string of hexadecimal digits in pairs"},
+    {"AmountBytesDisagree", kEvent + "amount = 5\namount_bytes = \"000000000001\"\n", 4, 16,
+     "amount_bytes says 0, but amount says 5"},
+    {"TextNotAnArray", kEvent + "text = \"Hallo\"\n", 3, 8, "text is an array of up to 8 lines"},
+    {"NineLines", kEvent + "text = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n", 3, 41,
+     "text holds 9 lines; an event has 8"},
+    {"LineNotAString", kEvent + "text = [\"a\", 2]\n", 3, 14, "text line 2 is a string"},
+    {"LineTooLong", kEvent + "text = [\"" + std::string(71, 'x') + "\"]\n", 3, 9,
+     "text line 1 has 71 characters; a line holds 70"},
+    {"CharacterWithoutCp437Form", kEvent + "text = [\"\", \"5 €\"]\n", 3, 13,
+     "text line 2: character 3, \"€\", has no form in code page 437"},
+    {"RawNotATable", kEvent + "raw = \"00\"\n", 3, 7, "raw is a table of offsets"},
+    {"RawOffsetNotANumber", kEvent + "raw = { x = \"01\" }\n", 3, 9, "raw offset \"x\" is not a number 0..1084"},
+    {"RawOffsetBeyondTheRecord", kEvent + "raw = { 1085 = \"01\" }\n", 3, 9, "raw offset \"1085\" is not a number"},
+    {"RawRunsPastTheEnd", kEvent + "raw = { 1084 = \"0102\" }\n", 3, 16, "raw bytes at 1084 run past the end"},
+    {"RawOddDigits", kEvent + "raw = { 580 = \"012\" }\n", 3, 15, "raw 580 is a string of hexadecimal digits in pairs"},
+    {"RawOverKeyedByte", kEvent + "raw = { 579 = \"01\" }\n", 3, 15, "raw byte 579 belongs to active, which its own key gives"},
+    {"RawInsideTheText", kEvent + "text = [\"abc\"]\nraw = { 2 = \"41\" }\n", 4, 13,
+     "raw byte 2 belongs to text line 1"},
+    {"RawLengthOfAShortLine", kEvent + "raw = { 71 = \"c8\" }\n", 3, 14, "raw byte 71 belongs to text line 2"},
+    {"RawTwice", kEvent + "raw = { 580 = \"0101\", 581 = \"01\" }\n", 3, 29, "raw gives byte 581 twice"},
+    {"MistakeInASecondEvent", kEvent + "\n[[event]]\narticle = 0\nmarked = 3.5\n", 6, 10, "marked is true, false"},
+};
+INSTANTIATE_TEST_SUITE_P(Mistakes, BrokenText, testing::ValuesIn(kBroken), BrokenName);
+
+TEST(TextForm, WhatTheEditorWouldNotWriteIsStillRead) {
+  // Lines left out are empty, numbers stand for names, a full line takes a longer length.
+  editor::TextFormResult got = editor::EventsFromText(
+      "[[event]]\narticle = 4\ndirection = 2\nadvert = true\namount = 3\ntext = [\"" + std::string(70, 'y') +
+      "\"]\nraw = { 0 = \"ff\" }\n");
+  ASSERT_FALSE(got.mistake) << got.mistake->what;
+  ASSERT_EQ(got.records.size(), 1u);
+  const EventRecord& r = got.records[0];
+  EXPECT_EQ(r.Article, 4);
+  EXPECT_EQ(r.Direction, editor::DirectionUp);
+  EXPECT_EQ(r.AffectsAdvert, 1);
+  EXPECT_EQ(r.Amount, rt::Real48::FromDouble(3));
+  EXPECT_EQ(r.Active, 0);
+  EXPECT_EQ(r.EventText[0].len, 255);
+  EXPECT_EQ(r.EventText[0].str(), std::string(70, 'y'));
+  EXPECT_EQ(r.EventText[1].len, 0);
+}
+
+}  // namespace
+}  // namespace editortest
