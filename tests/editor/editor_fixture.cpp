@@ -66,8 +66,7 @@ std::vector<editor::EventRecord> Numbered(int n) {
 }
 
 void EditorTest::SetUp() {
-  testsupport::FreshMachine();
-  platform::InitDosFiles();  // no handle left open by a test before
+  testsupport::FreshMachine();  // no handle left open by a test before
   platform::SetEnvironmentProfile(platform::ProfilePlainDos());
   platform::UseHostClock();
   editor::RecordBuffer = editor::EventRecord{};
@@ -95,6 +94,8 @@ std::optional<int> EditorTest::RunPivara(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // A run that stopped at a key wait left its exit handlers installed.
+  rt::ResetProgramEnd();
   try {
     return rt::RunProgram(int(words.size()), argv.data(), editor::ProgramBody);
   } catch (const platform::host::ScriptExhausted&) {
