@@ -2,6 +2,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/multitasker_probes.h"
+#include "platform/profile.h"
 
 namespace multitask {
 
@@ -43,8 +44,7 @@ bool HasTaskSwitcher() {
 }
 
 bool IsOs2() {
-  uint16_t bx = 0, cx = 0;
-  const uint8_t major = Low(platform::Int21_30_GetVersion(bx, cx));
+  const uint8_t major = platform::Int21_30_Version().major;
   return major == 10 || major == 20;
 }
 

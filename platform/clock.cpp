@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "platform/machine.h"
+#include "platform/memory.h"
+
 namespace platform {
 
 namespace {
@@ -9,11 +12,17 @@ namespace {
 // runs on from the time it was set to.
 bool fixed = false;
 int64_t offsetSeconds = 0;
+uint64_t testAdvanceMs = 0;
+// The ticks are brought up to date from the monotonic clock: the last
+// moment they were, and the part of a tick left over then (in 1/86400000
+// ticks).
+uint64_t ticksUpdatedMs = 0;
+uint64_t tickRemainder = 0;
 
 struct timespec WallNow() {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  ts.tv_sec += fixed ? offsetSeconds : 0;
+  ts.tv_sec += fixed ? offsetSeconds + int64_t(testAdvanceMs / 1000) : 0;
   return ts;
 }
 
@@ -63,25 +72,37 @@ void UseHostClock() {
 uint64_t MonotonicMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u + testAdvanceMs;
 }
 
-// Ticks since midnight: 1573040 a day (18.2065 a second). The count starts
-// from the wall clock and then runs on the monotonic clock, so that it never
-// jumps when the host's time is set.
+void AdvanceClockForTests(uint64_t ms) { testAdvanceMs += ms; }
+
+void ResetClock() {
+  long ns;
+  struct tm lt = LocalNow(ns);
+  uint64_t ms = uint64_t(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000u + uint64_t(ns / 1000000);
+  uint64_t scaled = ms * TicksPerDay;
+  PokeDword(0x0040, BiosTicksOffset, uint32_t(scaled / 86400000u));
+  PokeByte(0x0040, BiosMidnightOffset, 0);
+  tickRemainder = scaled % 86400000u;
+  ticksUpdatedMs = MonotonicMs();
+}
+
+// 1573040 ticks a day (18.2065 a second), counted on the monotonic clock
+// so that they never jump when the host's time is set.
 uint32_t BiosTicks() {
-  constexpr double TicksPerDay = 1573040.0;
-  static double startTicks = -1;
-  static uint64_t startMs = 0;
-  if (startTicks < 0) {
-    long ns;
-    struct tm lt = LocalNow(ns);
-    double seconds = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + ns / 1e9;
-    startTicks = seconds * TicksPerDay / 86400.0;
-    startMs = MonotonicMs();
+  EnsurePoweredOn();
+  uint64_t now = MonotonicMs();
+  uint64_t scaled = (now - ticksUpdatedMs) * TicksPerDay + tickRemainder;
+  ticksUpdatedMs = now;
+  tickRemainder = scaled % 86400000u;
+  uint64_t ticks = uint64_t(PeekDword(0x0040, BiosTicksOffset)) + scaled / 86400000u;
+  if (ticks >= TicksPerDay) {
+    ticks %= TicksPerDay;
+    PokeByte(0x0040, BiosMidnightOffset, 1);
   }
-  double ticks = startTicks + double(MonotonicMs() - startMs) * TicksPerDay / 86400000.0;
-  return uint32_t(static_cast<uint64_t>(ticks) % 1573040u);
+  PokeDword(0x0040, BiosTicksOffset, uint32_t(ticks));
+  return uint32_t(ticks);
 }
 
 }  // namespace platform

@@ -14,10 +14,21 @@ DosTime Int21_2C_GetTime();
 void SetClock(const DosDate& date, const DosTime& time);
 void UseHostClock();
 
-// BIOS data area 0040:006C: ticks since midnight, 18.2 per second.
+// BIOS data area 0040:006C: ticks since midnight, 18.2 per second. The
+// count lives there and runs on from whatever is found there, so a test
+// may set it (just before midnight, say); at midnight it wraps to 0 and
+// the BIOS's midnight flag at 0040:0070 is set.
 uint32_t BiosTicks();
+constexpr uint16_t BiosTicksOffset = 0x6C, BiosMidnightOffset = 0x70;
+constexpr uint32_t TicksPerDay = 1573040;
+
+// Power-on: the tick count from the host's time of day.
+void ResetClock();
 
 // Milliseconds on the host's monotonic clock.
 uint64_t MonotonicMs();
+// Tests: lets the monotonic clock (and with it the ticks and a fixed
+// time of day) run on by ms at once.
+void AdvanceClockForTests(uint64_t ms);
 
 }  // namespace platform

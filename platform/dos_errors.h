@@ -13,15 +13,22 @@ constexpr uint16_t PathNotFound = 3;
 constexpr uint16_t TooManyOpenFiles = 4;
 constexpr uint16_t AccessDenied = 5;
 constexpr uint16_t InvalidHandle = 6;
+constexpr uint16_t ChainDamaged = 7;        // memory control blocks destroyed
+constexpr uint16_t NotEnoughMemory = 8;
+constexpr uint16_t InvalidBlock = 9;        // no memory block at that segment
+constexpr uint16_t BadEnvironment = 10;
+constexpr uint16_t BadFormat = 11;
 constexpr uint16_t InvalidAccess = 12;
 constexpr uint16_t InvalidDrive = 15;
 constexpr uint16_t CurrentDirectory = 16;  // removing the current directory
 constexpr uint16_t NotSameDevice = 17;
 constexpr uint16_t NoMoreFiles = 18;
+constexpr uint16_t NotReady = 21;           // a drive without a disk, no handler to ask
 constexpr uint16_t SeekError = 25;
 constexpr uint16_t WriteFault = 29;
 constexpr uint16_t ReadFault = 30;
 constexpr uint16_t FileExists = 80;
+constexpr uint16_t FailedOnCriticalError = 83;  // the critical-error handler answered "fail"
 }  // namespace DosError
 
 struct DosResult {

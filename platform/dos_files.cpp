@@ -15,6 +15,7 @@
 #include "platform/dos_faults.h"
 #include "platform/dos_file_kinds.h"
 #include "platform/dos_names.h"
+#include "platform/psp.h"
 
 namespace platform {
 
@@ -31,10 +32,6 @@ struct SftEntry {
 
 bool ready = false;
 SftEntry sft[SystemFileTableSize];
-uint8_t ownJft[JobFileTableSize];
-uint8_t* jft = ownJft;
-uint16_t jftLength = JobFileTableSize;
-DosVersion version{5, 0};
 std::string remoteDir;
 std::map<std::string, uint8_t> rememberedAttributes;
 uint32_t uniqueCounter = 0;
@@ -47,16 +44,22 @@ void EnsureReady() {
 
 uint8_t Access(const SftEntry& e) { return e.mode & 7; }
 
+// The job file table in force, through PSP:32h-37h each time, so that a
+// program that switches tables (the launcher does) is followed at once.
+uint8_t* Jft() { return MemoryAt(HandleTableOf(CurrentPsp())); }
+uint16_t JftLength() { return HandleCountOf(CurrentPsp()); }
+
 SftEntry* EntryOf(uint16_t handle) {
   EnsureReady();
-  if (handle >= jftLength) return nullptr;
-  uint8_t i = jft[handle];
+  if (handle >= JftLength()) return nullptr;
+  uint8_t i = Jft()[handle];
   if (i >= SystemFileTableSize || sft[i].refs == 0) return nullptr;
   return &sft[i];
 }
 
 int FreeHandle() {
-  for (uint16_t h = 0; h < jftLength; ++h)
+  uint8_t* jft = Jft();
+  for (uint16_t h = 0, n = JftLength(); h < n; ++h)
     if (jft[h] == UnusedHandle) return h;
   return -1;
 }
@@ -74,12 +77,13 @@ DosResult OpenHandle(int fd, uint8_t mode, const std::string& host) {
     return DosFail(DosError::TooManyOpenFiles);
   }
   sft[s] = SftEntry{1, Kind::File, fd, mode, host};
-  jft[h] = uint8_t(s);
+  Jft()[h] = uint8_t(s);
   return DosOk(uint32_t(h));
 }
 
 // Drops one reference; the host file closes with the last.
 uint16_t Release(uint16_t handle) {
+  uint8_t* jft = Jft();
   SftEntry& e = sft[jft[handle]];
   jft[handle] = UnusedHandle;
   if (--e.refs > 0) return 0;
@@ -162,11 +166,11 @@ void InitDosFiles() {
   sft[2] = SftEntry{1, Kind::HostStd, 2, OpenWrite, {}};
   sft[3] = SftEntry{1, Kind::Aux, -1, OpenReadWrite, {}};
   sft[4] = SftEntry{1, Kind::Printer, -1, OpenWrite, {}};
-  std::fill(std::begin(ownJft), std::end(ownJft), UnusedHandle);
-  for (uint8_t h = 0; h < 5; ++h) ownJft[h] = h;
-  jft = ownJft;
-  jftLength = JobFileTableSize;
-  version = DosVersion{5, 0};
+  uint16_t psp = CurrentPsp();
+  SetJobFileTable(FarPtr{PspHandleTable, psp}, JobFileTableSize);
+  uint8_t* own = MemoryAt(psp, PspHandleTable);
+  std::fill(own, own + JobFileTableSize, UnusedHandle);
+  for (uint8_t h = 0; h < 5; ++h) own[h] = h;
   remoteDir.clear();
   rememberedAttributes.clear();
   ResetDosNames();
@@ -343,6 +347,7 @@ DosResult Int21_440A_IsHandleRemote(uint16_t handle) {
 
 DosResult Int21_45_Dup(uint16_t handle) {
   if (!EntryOf(handle)) return DosFail(DosError::InvalidHandle);
+  uint8_t* jft = Jft();
   int h = FreeHandle();
   if (h < 0) return DosFail(DosError::TooManyOpenFiles);
   jft[h] = jft[handle];
@@ -351,8 +356,9 @@ DosResult Int21_45_Dup(uint16_t handle) {
 }
 
 DosResult Int21_46_ForceDup(uint16_t handle, uint16_t newHandle) {
-  if (!EntryOf(handle) || newHandle >= jftLength) return DosFail(DosError::InvalidHandle);
+  if (!EntryOf(handle) || newHandle >= JftLength()) return DosFail(DosError::InvalidHandle);
   if (newHandle == handle) return DosOk(newHandle);
+  uint8_t* jft = Jft();
   if (EntryOf(newHandle)) Release(newHandle);
   jft[newHandle] = jft[handle];
   ++sft[jft[newHandle]].refs;
@@ -366,21 +372,19 @@ DosResult Int21_68_Commit(uint16_t handle) {
   return DosOk();
 }
 
-DosVersion Int21_30_Version() { return version; }
-void SetDosVersion(DosVersion v) { version = v; }
 
 uint8_t* JobFileTable() {
   EnsureReady();
-  return jft;
+  return Jft();
 }
 uint16_t JobFileTableLength() {
   EnsureReady();
-  return jftLength;
+  return JftLength();
 }
-void SetJobFileTable(uint8_t* table, uint16_t length) {
-  EnsureReady();
-  jft = table ? table : ownJft;
-  jftLength = table ? length : JobFileTableSize;
+void SetJobFileTable(FarPtr table, uint16_t length) {
+  uint16_t psp = CurrentPsp();
+  PokeWord(psp, PspHandleCount, length);
+  PokeFar(psp, PspHandlePointer, table);
 }
 
 uint16_t SftReferenceCount(uint8_t index) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 
 namespace platform {
 
@@ -109,12 +111,7 @@ DosResult Int21_4F_FindNext(FindData& dta);
 // Whether a name matches a search pattern, as find first judges it.
 bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 
-// ---- Version ------------------------------------------------------------
-struct DosVersion {
-  uint8_t major, minor;
-};
-DosVersion Int21_30_Version();
-void SetDosVersion(DosVersion version);  // tests: an older DOS
+// The version (30h) is the machine's: platform/profile.h.
 
 // ---- The tables ---------------------------------------------------------
 constexpr uint16_t JobFileTableSize = 20;
@@ -122,11 +119,13 @@ constexpr uint8_t SystemFileTableSize = 40;
 constexpr uint8_t UnusedHandle = 0xFF;
 
 // The running program's job file table: one byte per handle, the index of
-// its system file table entry or FFh. It lives here until the program's
-// PSP exists; the memory module then moves it into the PSP (offset 18h).
+// its system file table entry or FFh. DOS finds it anew on every call
+// through the current PSP: the count at PSP:32h and the far address at
+// PSP:34h (normally PSP:18h, the PSP's own 20 entries).
 uint8_t* JobFileTable();
 uint16_t JobFileTableLength();
-void SetJobFileTable(uint8_t* table, uint16_t length);
+// Points PSP:32h-37h at another table of the arena (an enlarged one).
+void SetJobFileTable(FarPtr table, uint16_t length);
 // Reference counts of the system file table, for a child that inherits
 // handles (and for tests).
 uint16_t SftReferenceCount(uint8_t index);
@@ -137,8 +136,9 @@ int HostDescriptor(uint16_t handle);
 // links) they were opened by.
 bool SameHostFile(uint16_t handleA, uint16_t handleB);
 
-// Closes every open file and starts afresh: the five standard handles,
-// DOS 5.0, no attributes remembered, current drive C:, no faults.
+// Closes every open file and starts afresh: the current PSP's own job
+// file table with the five standard handles, no attributes remembered,
+// current drive C:, no faults.
 void InitDosFiles();
 
 // ---- Remembered attributes ------------------------------------------------

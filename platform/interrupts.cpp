@@ -1,6 +1,7 @@
 #include "platform/interrupts.h"
 
 #include <cstddef>
+#include <map>
 
 #include "platform/presenter.h"
 
@@ -10,7 +11,27 @@ namespace {
 bool recording = false;
 std::vector<IssuedInterrupt> issued;
 constexpr std::size_t MaxRecorded = 100000;
+std::map<uint32_t, Routine> routines;  // by linear address
 }  // namespace
+
+void PlaceRoutine(FarPtr at, Routine routine) { routines[Linear(at)] = routine; }
+
+Routine RoutineAt(FarPtr at) {
+  auto it = routines.find(Linear(at));
+  return it == routines.end() ? nullptr : it->second;
+}
+
+void ForgetRoutines() { routines.clear(); }
+
+bool CallFar(FarPtr at, Registers& regs) {
+  Routine r = RoutineAt(at);
+  if (!r) return false;
+  r(regs);
+  return true;
+}
+
+FarPtr Int21_35_GetVector(uint8_t number) { return PeekFar(0, uint16_t(number * 4)); }
+void Int21_25_SetVector(uint8_t number, FarPtr handler) { PokeFar(0, uint16_t(number * 4), handler); }
 
 void RecordInterrupts(bool on) { recording = on; }
 const std::vector<IssuedInterrupt>& IssuedInterrupts() { return issued; }

@@ -4,6 +4,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/presenter.h"
+#include "platform/profile.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -72,12 +73,16 @@ EnvironmentProfile ProfileTaskSwitcher() {
 
 EnvironmentProfile ProfileOs2(uint8_t major) {
   EnvironmentProfile p;
-  p.dosMajor = major;
-  p.dosMinor = 0;
+  p.os2DosMajor = major;
   return p;
 }
 
 void SetEnvironmentProfile(const EnvironmentProfile& p) {
+  // The machine's own version comes back when the DOS box goes.
+  static DosVersion beforeOs2{0, 0};
+  if (p.os2DosMajor && !profile.os2DosMajor) beforeOs2 = Int21_30_Version();
+  if (p.os2DosMajor) SetDosVersion(DosVersion{p.os2DosMajor, 0});
+  if (!p.os2DosMajor && profile.os2DosMajor) SetDosVersion(beforeOs2);
   profile = p;
   std::memset(shadowBuffer, 0, sizeof shadowBuffer);
 }
@@ -95,12 +100,6 @@ uint16_t Int21_2B01(uint16_t cx, uint16_t dx, uint16_t& bx) {
 
 void Int15_1022(uint16_t& bx) {
   if (profile.topViewVersion != 0) bx = profile.topViewVersion;
-}
-
-uint16_t Int21_30_GetVersion(uint16_t& bx, uint16_t& cx) {
-  bx = 0;
-  cx = 0;
-  return Ax(profile.dosMinor, profile.dosMajor);
 }
 
 uint16_t Int21_F400() { return Ax(0xF4, profile.answersF400 ? 0x01 : 0x00); }
@@ -145,7 +144,7 @@ uint16_t Int2F_1680() {
   NoteInterrupt(0x2F, 0x1680);
   SuspendUntilInput();
   const bool supported = profile.windows1600Al != 0x00 && profile.windows1600Al != 0x80;
-  return supported || profile.windowsRealOrStandard || profile.dosMajor >= 10 ? 0x1600 : 0x1680;
+  return supported || profile.windowsRealOrStandard || Int21_30_Version().major >= 10 ? 0x1600 : 0x1680;
 }
 
 }  // namespace platform

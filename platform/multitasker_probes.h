@@ -17,8 +17,9 @@ struct EnvironmentProfile {
   uint16_t desqviewShadowSegment = 0;
   // Interrupt 15h AX=1022h: the TopView interface version in BX, 0 for none.
   uint16_t topViewVersion = 0;
-  // Interrupt 21h AH=30h.
-  uint8_t dosMajor = 6, dosMinor = 22;
+  // OS/2's DOS box: DOS there reports version 10.x or 20.x (major 10 or
+  // 20); 0 for every other host, which leaves the machine's own version.
+  uint8_t os2DosMajor = 0;
   // Interrupt 21h AX=F400h answers AL=1.
   bool answersF400 = false;
   // Interrupt 2Fh AX=1600h: AL and AH afterwards. 0 or 80h: no Windows in
@@ -43,7 +44,9 @@ EnvironmentProfile ProfileTaskSwitcher();
 EnvironmentProfile ProfileOs2(uint8_t major = 20);
 
 // Installs a profile (a fresh, blank shadow buffer with it). The program
-// starts under ProfilePlainDos().
+// starts under ProfilePlainDos(). An OS/2 profile makes DOS (interrupt 21h
+// function 30h, platform/profile.h) report its version until another
+// profile takes its place.
 void SetEnvironmentProfile(const EnvironmentProfile& profile);
 const EnvironmentProfile& CurrentEnvironmentProfile();
 
@@ -56,8 +59,6 @@ uint16_t Int21_2B01(uint16_t cx, uint16_t dx, uint16_t& bx);
 // Interrupt 15h AX=1022h: BX comes back as the TopView interface version,
 // unchanged without one.
 void Int15_1022(uint16_t& bx);
-// Interrupt 21h AH=30h: returns AX (AL major, AH minor); BX and CX zero.
-uint16_t Int21_30_GetVersion(uint16_t& bx, uint16_t& cx);
 // Interrupt 21h AX=F400h: returns AX (AL=0 from DOS, 1 from a host that knows it).
 uint16_t Int21_F400();
 // Interrupt 2Fh AX=1600h: returns AX (see windows1600Al).

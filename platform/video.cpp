@@ -6,10 +6,9 @@
 
 namespace platform {
 
-uint8_t TextMemory[TextMemorySize];
-
 namespace {
-uint8_t videoMode = 3;
+void SetModeByte(uint8_t mode) { PokeByte(0x0040, BiosVideoModeOffset, mode); }
+
 uint8_t cursorRow = 0, cursorCol = 0;
 uint16_t cursorShape = CursorShapeNormal;
 uint32_t generation = 0;
@@ -22,7 +21,7 @@ void Touch() {
 uint8_t* Cell(int row, int col) { return &TextMemory[(row * ScreenCols + col) * 2]; }
 }  // namespace
 
-uint8_t BiosVideoMode() { return videoMode; }
+uint8_t BiosVideoMode() { return PeekByte(0x0040, BiosVideoModeOffset); }
 uint8_t CursorRow() { return cursorRow; }
 uint8_t CursorCol() { return cursorCol; }
 uint16_t CursorShape() { return cursorShape; }
@@ -39,7 +38,7 @@ void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
 }
 
 void ResetVideo() {
-  videoMode = 3;
+  SetModeByte(3);
   for (int i = 0; i < TextMemorySize; i += 2) {
     TextMemory[i] = ' ';
     TextMemory[i + 1] = 0x07;
@@ -55,7 +54,7 @@ void Int10_00_SetMode(uint8_t mode) {
   if (m == 3) {
     ResetVideo();
   } else {
-    videoMode = m;
+    SetModeByte(m);
     ++generation;
   }
   if (ModeSetHook) ModeSetHook(m);

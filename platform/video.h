@@ -2,17 +2,20 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/memory.h"
+
 namespace platform {
 
 constexpr int ScreenCols = 80;
 constexpr int ScreenRows = 25;
 constexpr int TextMemorySize = ScreenCols * ScreenRows * 2;
 
-// B800:0000 -- character byte then attribute byte, row by row.
-extern uint8_t TextMemory[TextMemorySize];
+// B800:0000 of the arena -- character byte then attribute byte, row by row.
+inline uint8_t* const TextMemory = &Arena[0xB8000];
 
 // BIOS data area 0040:0049, the current video mode (3 = colour text).
 uint8_t BiosVideoMode();
+constexpr uint16_t BiosVideoModeOffset = 0x49;
 
 // Cursor shapes as set through interrupt 10h function 01h.
 constexpr uint16_t CursorShapeHidden = 0x2607;

@@ -9,8 +9,9 @@ namespace rt {
 
 // Current text attribute (bits 0-3 foreground, 4-6 background, 7 blink).
 extern uint8_t TextAttr;
-// When set (the string utilities switch it at start-up), output goes through
-// the video BIOS; otherwise straight into video memory. Same picture either way.
+// When set, output goes straight into video memory; the string utilities
+// clear it at start-up, and output then goes through the video BIOS. Same
+// picture either way.
 extern bool DirectVideo;
 
 // Brings the console to its start: full-screen window, the attribute found

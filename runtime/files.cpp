@@ -34,7 +34,7 @@ void Fail(int number, const void* caller) {
   pending = number;
 }
 
-// After a failure in checked mode every operation does nothing until
+// After a failure with IOChecking off every operation does nothing until
 // IOResult is read; with checking switched back on the old error is raised.
 bool Skip(const void* caller) {
   if (!pending) return false;

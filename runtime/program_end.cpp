@@ -7,9 +7,11 @@
 
 #include "platform/codepage.h"
 #include "platform/dos_env.h"
+#include "platform/machine.h"
 #include "platform/presenter.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
+#include "runtime/heap.h"
 
 namespace rt {
 
@@ -63,6 +65,19 @@ void RunErrorAt(int number, uint32_t address) { throw ProgramEnd{int16_t(number)
 int RunProgram(int argc, char** argv, void (*body)()) {
   argCount = argc;
   argValues = argv;
+  platform::MachineProfile profile;
+  std::string message;
+  if (!platform::MachineProfileFromHost(profile, message)) {
+    platform::CurrentPresenter().Shutdown();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 2;
+  }
+  // A test may have built the machine already; the program itself starts
+  // on a machine not yet switched on.
+  if (!platform::PoweredOnWith(profile)) {
+    platform::PowerOn(profile);
+    InitHeap();
+  }
   platform::InitDosEnvironment(argc, argv);
   InitConsole();
   ErrorNumber = 0;

@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "platform/dos_faults.h"
+#include "platform/dos_memory.h"
 #include "platform/dos_names.h"
+#include "platform/psp.h"
 #include "tests/platform/dos_fixture.h"
 
 using namespace platform;
@@ -273,17 +275,23 @@ TEST_F(DosFiles, TooManyOpenFilesWhenEitherTableIsFull) {
   EXPECT_EQ(Int21_45_Dup(handles[0]).error, DosError::TooManyOpenFiles);
   for (auto h : handles) Int21_3E_Close(h);
 
-  // With a larger job file table the system file table is the limit.
-  uint8_t big[100];
-  std::fill(std::begin(big), std::end(big), UnusedHandle);
+  // With a larger job file table (in a memory block of its own, named by
+  // PSP:32h-37h) the system file table is the limit.
+  ASSERT_TRUE(Int21_4A_Resize(CurrentPsp(), 0x2000).ok());
+  DosResult block = Int21_48_Allocate(Paragraphs(100));
+  ASSERT_TRUE(block.ok());
+  uint8_t* big = MemoryAt(uint16_t(block.value), 0);
+  std::fill(big, big + 100, UnusedHandle);
   std::copy_n(JobFileTable(), 5, big);
-  SetJobFileTable(big, 100);
+  SetJobFileTable(FarPtr{0, uint16_t(block.value)}, 100);
+  EXPECT_EQ(JobFileTable(), big);
   int opened = 0;
   while (Int21_3D_Open(Name("f.dat"), OpenRead).ok()) ++opened;
   EXPECT_EQ(opened, SystemFileTableSize - 5);
   EXPECT_NE(big[5], UnusedHandle);  // the handles live in the table given
+  EXPECT_EQ(MemoryAt(CurrentPsp(), PspHandleTable)[5], UnusedHandle);
   InitDosFiles();
-  EXPECT_NE(JobFileTable(), big);
+  EXPECT_EQ(JobFileTable(), MemoryAt(CurrentPsp(), PspHandleTable));
 }
 
 TEST_F(DosFiles, DeleteAndItsErrors) {
@@ -573,7 +581,7 @@ TEST_F(DosFiles, VersionIsFiveUnlessATestSaysOtherwise) {
   SetDosVersion({2, 11});
   EXPECT_EQ(Int21_30_Version().major, 2);
   EXPECT_EQ(Int21_30_Version().minor, 11);
-  InitDosFiles();
+  PowerOn();
   EXPECT_EQ(Int21_30_Version().major, 5);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/machine.h"
 #include "tests/support/support.h"
 
 class DosTest : public ::testing::Test {
@@ -16,10 +17,10 @@ class DosTest : public ::testing::Test {
   void SetUp() override {
     home_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.host());
-    platform::InitDosFiles();
+    platform::PowerOn();
   }
   void TearDown() override {
-    platform::InitDosFiles();
+    platform::PowerOn();
     std::filesystem::current_path(home_);
   }
 

@@ -9,6 +9,7 @@
 
 #include "platform/dos_faults.h"
 #include "platform/dos_files.h"
+#include "platform/machine.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
@@ -42,13 +43,13 @@ class FileBuffer : public ::testing::Test {
   void SetUp() override {
     home_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.host());
-    platform::InitDosFiles();
+    platform::PowerOn();
     rt::IOChecking = true;
     rt::FileMode = 2;
     rt::IOResult();
   }
   void TearDown() override {
-    platform::InitDosFiles();
+    platform::PowerOn();
     rt::ResetProgramEnd();
     std::filesystem::current_path(home_);
   }
@@ -138,6 +139,111 @@ TEST_F(FileBuffer, WhatTheProgramSeesIsTheFileAsWritten) {
     rt::Close(f);
     EXPECT_TRUE(Disk() == model);
   }
+}
+
+// Reading straight on fills the buffer 60 KB at a time: records that end
+// just before, on and just after the edge of one filling, and one that
+// spans it, all come back as they are on the disk.
+TEST_F(FileBuffer, ReadingOnAcrossTheEdgeOfTheReadAheadLosesNothing) {
+  constexpr uint32_t Edge = 0xF000;
+  std::string disk;
+  for (uint32_t i = 0; i < 2 * Edge + 5000; ++i) disk += char(i * 131 % 251);
+  testsupport::WriteHostFile(dir.hostFile("data.dat"), disk);
+  for (uint16_t size : {uint16_t(1), uint16_t(1085), uint16_t(4096), uint16_t(Edge - 1), uint16_t(Edge),
+                        uint16_t(Edge + 1)}) {
+    SCOPED_TRACE(testing::Message() << "record size " << size);
+    rt::File f;
+    rt::Assign(f, "data.dat");
+    rt::Reset(f, size);
+    std::string got(size, '\0');
+    for (uint32_t at = 0; at + size <= disk.size(); at += size) {
+      rt::BlockRead(f, got.data(), 1);
+      ASSERT_TRUE(got == disk.substr(at, size)) << "record at byte " << at;
+    }
+    // And from a seek to the record that holds the edge.
+    rt::Seek(f, int32_t((Edge - 1) / size));
+    uint32_t at = (Edge - 1) / size * size;
+    for (int n = 0; n < 3 && at + size <= disk.size(); ++n, at += size) {
+      rt::BlockRead(f, got.data(), 1);
+      ASSERT_TRUE(got == disk.substr(at, size)) << "record at byte " << at << " after the seek";
+    }
+    rt::Close(f);
+  }
+}
+
+// The loop of an import: read record i, ask the count, stop after the last.
+// While it runs another handle on the same file appends records; the count
+// it asks follows the file at once, the records appended are read too.
+TEST_F(FileBuffer, TheCountOfAFileReadOnFollowsAnotherHandleAppending) {
+  struct Case {
+    const char* note;
+    int appendAfter;  // record read before the others are appended
+    void (*append)(const std::string& data);
+  } cases[] = {
+      {"a DOS handle, in the middle", 100,
+       [](const std::string& data) {
+         platform::DosResult h = platform::Int21_3D_Open("data.dat", platform::OpenReadWrite);
+         ASSERT_TRUE(h.ok());
+         platform::Int21_42_Seek(uint16_t(h.value), platform::SeekEnd, 0);
+         ASSERT_EQ(platform::Int21_40_Write(uint16_t(h.value), data.data(), uint16_t(data.size())).value, data.size());
+         platform::Int21_3E_Close(uint16_t(h.value));
+       }},
+      {"a DOS handle, at the last record", 299,
+       [](const std::string& data) {
+         platform::DosResult h = platform::Int21_3D_Open("data.dat", platform::OpenWrite);
+         ASSERT_TRUE(h.ok());
+         platform::Int21_42_Seek(uint16_t(h.value), platform::SeekEnd, 0);
+         platform::Int21_40_Write(uint16_t(h.value), data.data(), uint16_t(data.size()));
+         platform::Int21_3E_Close(uint16_t(h.value));
+       }},
+      {"another file of the program, written on and flushed", 150,
+       [](const std::string& data) {
+         rt::File other;
+         rt::Assign(other, "data.dat");
+         rt::Reset(other, kRec);
+         rt::Seek(other, rt::FileSize(other));
+         for (size_t at = 0; at < data.size(); at += kRec) rt::BlockWrite(other, data.data() + at, 1);
+         rt::Flush(other);
+         rt::Close(other);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    testsupport::WriteHostFile(dir.hostFile("data.dat"), Records(0, 300));
+    rt::File f;
+    rt::Assign(f, "data.dat");
+    rt::Reset(f, kRec);
+    int32_t i = 0;
+    for (;; ++i) {
+      char record[kRec];
+      rt::BlockRead(f, record, 1);
+      ASSERT_EQ(std::string(record, kRec), Records(i, 1)) << i;
+      if (i == c.appendAfter) c.append(Records(300, 50));
+      int32_t count = rt::FileSize(f);
+      ASSERT_EQ(count, i < c.appendAfter ? 300 : 350) << i;
+      ASSERT_EQ(rt::Eof(f), i == count - 1) << i;
+      if (i >= count - 1) break;
+    }
+    EXPECT_EQ(i, 349);
+    rt::Close(f);
+  }
+}
+
+// Another program may make the file grow: asked again with nothing read in
+// between, the length is the host's.
+TEST_F(FileBuffer, ALengthAskedAgainIsTheHostsAnew) {
+  testsupport::WriteHostFile(dir.hostFile("data.dat"), Records(0, 20));
+  rt::File f;
+  rt::Assign(f, "data.dat");
+  rt::Reset(f, kRec);
+  char record[kRec];
+  rt::BlockRead(f, record, 1);
+  rt::BlockRead(f, record, 1);  // read on: the rest is read ahead
+  EXPECT_EQ(rt::FileSize(f), 20);
+  testsupport::WriteHostFile(dir.hostFile("data.dat"), Records(0, 25));
+  EXPECT_EQ(rt::FileSize(f), 25);
+  EXPECT_FALSE(rt::Eof(f));
+  rt::Close(f);
 }
 
 TEST_F(FileBuffer, AWriteThatFailsLateIsReportedWithItsNumber) {

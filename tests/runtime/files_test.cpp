@@ -8,6 +8,7 @@
 
 #include "platform/dos_faults.h"
 #include "platform/dos_files.h"
+#include "platform/machine.h"
 #include "platform/dos_names.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Brings the run time's file state back to its start.
 void FreshFiles() {
-  platform::InitDosFiles();
+  platform::PowerOn();
   rt::IOChecking = true;
   rt::FileMode = 2;
   rt::IOResult();

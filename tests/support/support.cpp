@@ -7,14 +7,18 @@
 #include <stdexcept>
 
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
+#include "runtime/heap.h"
 #include "runtime/program_end.h"
 
 namespace testsupport {
 
 void FreshMachine() {
+  platform::PowerOn();
   platform::host::StartHeadless();
   rt::InitConsole();
+  rt::InitHeap();
   rt::ResetProgramEnd();
 }
 

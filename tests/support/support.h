@@ -6,8 +6,8 @@
 
 namespace testsupport {
 
-// Headless presenter, blank screen, empty key script, fresh console and
-// program end state.
+// A machine just powered on (the default profile), the headless presenter
+// with an empty key script, a fresh console, heap and program end state.
 void FreshMachine();
 
 // A directory of its own for one test, removed with everything in it.

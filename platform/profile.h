@@ -1,0 +1,45 @@
+// The machine's profile: how much conventional memory it has, which DOS it
+// runs, which EMS and XMS drivers are loaded, and how much memory EXEC asks
+// for at least. Chosen at start by the host variable DOSPC, e.g.
+// "ems=0,xms=4096,conventional=512,dos=3.30,exec-min=64".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DosVersion {
+  uint8_t major, minor;
+  bool operator==(const DosVersion&) const = default;
+};
+
+struct MachineProfile {
+  uint16_t conventionalKb = 640;  // 64 to 640
+  DosVersion dos{5, 0};
+  uint16_t emsKb = 4096;          // 0: no EMS driver
+  uint8_t emsVersion = 0x40;      // BCD, as function 46h reports it
+  uint16_t xmsKb = 16384;         // 0: no XMS driver
+  uint16_t xmsVersion = 0x0300;   // BCD, as driver function 00h reports it
+  uint16_t execMinKb = 64;        // EXEC fails with 8 below this much free memory
+  bool operator==(const MachineProfile&) const = default;
+};
+
+// Reads a DOSPC value onto the defaults. On an unknown or malformed entry
+// it returns false and names the entry in badEntry.
+bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& badEntry);
+
+// The profile of DOSPC, or the defaults when it is unset. On a bad entry
+// it returns false with the one line to show the user.
+bool MachineProfileFromHost(MachineProfile& profile, std::string& message);
+
+// The profile in force; PowerOn installs one.
+const MachineProfile& CurrentMachineProfile();
+void SetMachineProfile(const MachineProfile& profile);
+
+// Interrupt 21h function 30h: AL major, AH minor, from the profile.
+DosVersion Int21_30_Version();
+// Tests, and a host that makes DOS report another version (OS/2's DOS box).
+void SetDosVersion(DosVersion version);
+
+}  // namespace platform

@@ -1,0 +1,218 @@
+// The arena, the machine's profile, power-on, the BIOS tick count and the
+// environment block: the address space the rest of the virtual PC lives in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/dos_env.h"
+#include "platform/dos_files.h"
+#include "platform/dos_memory.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
+#include "platform/psp.h"
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+
+TEST(Memory, SegmentAndOffsetMeetAtOneByteAndWrapAtOneMegabyte) {
+  PowerOn();
+  PokeWord(0x1234, 0x0010, 0xBEEF);
+  EXPECT_EQ(PeekWord(0x1235, 0x0000), 0xBEEF);  // the same linear address
+  EXPECT_EQ(PeekByte(0x1235, 0), 0xEF);         // little-endian
+  PokeDword(0xFFFF, 0x000E, 0x11223344);        // 10FFFEh and on: past 1 MiB
+  EXPECT_EQ(Arena[0xFFFFE], 0x44);
+  EXPECT_EQ(Arena[0xFFFFF], 0x33);
+  EXPECT_EQ(Arena[0x00000], 0x22);
+  EXPECT_EQ(Arena[0x00001], 0x11);
+  EXPECT_EQ(PeekDword(0xFFFF, 0x000E), 0x11223344u);
+  uint8_t buf[4];
+  WriteLE32(buf, 0xA1B2C3D4);
+  EXPECT_EQ(buf[0], 0xD4);
+  EXPECT_EQ(ReadLE16(buf + 2), 0xA1B2);
+  PowerOn();  // no vector is ever left on 0000:0000's bytes
+}
+
+TEST(Memory, TextMemoryIsTheArenaAtB800AndTheModeByteTheBiosDataArea) {
+  PowerOn();
+  PutCell(0, 1, 'X', 0x1E);
+  EXPECT_EQ(PeekByte(0xB800, 2), 'X');
+  EXPECT_EQ(PeekByte(0xB800, 3), 0x1E);
+  EXPECT_EQ(PeekByte(0x0040, 0x49), 3);
+  Int10_00_SetMode(0x13);
+  EXPECT_EQ(PeekByte(0x0040, 0x49), 0x13);
+  PokeByte(0x0040, 0x49, 7);
+  EXPECT_EQ(BiosVideoMode(), 7);
+  PowerOn();
+  EXPECT_EQ(BiosVideoMode(), 3);
+  EXPECT_EQ(CellChar(0, 1), ' ');
+}
+
+TEST(MachineProfile, EntriesOfDospc) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* bad;
+    MachineProfile want;
+  };
+  MachineProfile d;
+  auto with = [](auto change) {
+    MachineProfile p;
+    change(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"", true, "", d},
+      {"ems=0,xms=4096,conventional=512,dos=3.30,exec-min=64", true, "", with([](MachineProfile& p) {
+         p.emsKb = 0;
+         p.xmsKb = 4096;
+         p.conventionalKb = 512;
+         p.dos = {3, 30};
+       })},
+      {"ems-version=3.2,xms-version=2.0", true, "", with([](MachineProfile& p) {
+         p.emsVersion = 0x32;
+         p.xmsVersion = 0x0200;
+       })},
+      {"ems-version=2.0,dos=2.11", true, "", with([](MachineProfile& p) {
+         p.emsVersion = 0x20;
+         p.dos = {2, 11};
+       })},
+      {"xms=0,", true, "", with([](MachineProfile& p) { p.xmsKb = 0; })},
+      {"ems=0,colour=1", false, "colour=1", d},
+      {"ems", false, "ems", d},
+      {"ems=lots", false, "ems=lots", d},
+      {"ems=-1", false, "ems=-1", d},
+      {"conventional=1024", false, "conventional=1024", d},
+      {"conventional=32", false, "conventional=32", d},
+      {"dos=5", false, "dos=5", d},
+      {"ems-version=5.0", false, "ems-version=5.0", d},
+      {"xms=1,,ems=1", false, "", d},
+      {"EMS=0", false, "EMS=0", d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MachineProfile p;
+    std::string bad;
+    bool ok = ParseMachineProfile(c.text, p, bad);
+    EXPECT_EQ(ok, c.ok);
+    if (ok) EXPECT_TRUE(p == c.want);
+    if (!ok) EXPECT_EQ(bad, c.bad);
+  }
+}
+
+TEST(MachineProfile, ABadDospcGivesOneLineNamingTheEntry) {
+  setenv("DOSPC", "xms=64,turbo=on", 1);
+  MachineProfile p;
+  std::string message;
+  EXPECT_FALSE(MachineProfileFromHost(p, message));
+  EXPECT_EQ(message, "DOSPC: unknown or malformed entry \"turbo=on\"");
+  setenv("DOSPC", "xms=64", 1);
+  EXPECT_TRUE(MachineProfileFromHost(p, message));
+  EXPECT_EQ(p.xmsKb, 64);
+  unsetenv("DOSPC");
+  EXPECT_TRUE(MachineProfileFromHost(p, message));
+  EXPECT_TRUE(p == MachineProfile{});
+}
+
+TEST(PowerOn, TheProfileDecidesMemoryAndVersion) {
+  MachineProfile small;
+  small.conventionalKb = 256;
+  small.dos = {3, 30};
+  PowerOn(small);
+  EXPECT_EQ(ConventionalTop(), 0x4000);
+  EXPECT_EQ(Int21_30_Version(), (DosVersion{3, 30}));
+  EXPECT_EQ(PeekWord(CurrentPsp(), PspTopOfMemory), 0x4000);
+  PowerOn();
+  EXPECT_EQ(ConventionalTop(), 0xA000);
+  EXPECT_EQ(Int21_30_Version(), (DosVersion{5, 0}));
+}
+
+TEST(BiosTicks, KeptInTheBiosDataAreaAndWrappingAtMidnight) {
+  PowerOn();
+  uint32_t now = BiosTicks();
+  EXPECT_EQ(PeekDword(0x0040, 0x6C), now);
+  EXPECT_LT(now, TicksPerDay);
+  // Ten seconds on: 182 ticks, from whatever the data area held.
+  PokeDword(0x0040, 0x6C, 1000);
+  BiosTicks();
+  PokeDword(0x0040, 0x6C, 1000);
+  AdvanceClockForTests(10000);
+  uint32_t later = BiosTicks();
+  EXPECT_GE(later, 1182u);
+  EXPECT_LE(later, 1184u);
+  // Just before midnight, then past it.
+  PokeDword(0x0040, 0x6C, TicksPerDay - 2);
+  EXPECT_EQ(PeekByte(0x0040, 0x70), 0);
+  AdvanceClockForTests(1000);
+  uint32_t after = BiosTicks();
+  EXPECT_LT(after, 30u);
+  EXPECT_EQ(PeekByte(0x0040, 0x70), 1);
+  EXPECT_EQ(PeekDword(0x0040, 0x6C), after);
+}
+
+TEST(EnvironmentBlock, TheArenaIsTheOneTruth) {
+  setenv("PIVARA_TEST_VAR", "one", 1);
+  PowerOn();
+  EXPECT_EQ(GetEnv("pivara_test_var"), "one");
+  uint16_t env = PeekWord(CurrentPsp(), PspEnvironment);
+  EXPECT_EQ(ReadMcb(uint16_t(env - 1)).owner, CurrentPsp());
+  // A program that writes its environment block directly is heard.
+  std::string block(reinterpret_cast<const char*>(MemoryAt(env, 0)), 4096);
+  std::size_t at = block.find("PIVARA_TEST_VAR=one");
+  ASSERT_NE(at, std::string::npos);
+  PokeByte(env, uint16_t(at + 16), 'x');
+  EXPECT_EQ(GetEnv("PIVARA_TEST_VAR"), "xne");
+  // And what is set goes into the block.
+  EXPECT_TRUE(SetEnv("TMP", "C:\\SWAP"));
+  EXPECT_EQ(GetEnv("tmp"), "C:\\SWAP");
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(MemoryAt(env, 0)), 4096).find("TMP=C:\\SWAP"), std::string::npos);
+  EXPECT_TRUE(SetEnv("TMP", ""));
+  EXPECT_EQ(GetEnv("TMP"), "");
+  // No room: nothing changes.
+  std::vector<std::string> before = DosEnvironment();
+  EXPECT_FALSE(SetEnv("HUGE", std::string(40000, 'h')));
+  EXPECT_EQ(DosEnvironment(), before);
+  // The program's path follows the strings, as DOS 3 and later put it.
+  std::size_t end = block.find(std::string("\0\0", 2));
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(PeekWord(env, uint16_t(end + 2)), 1);
+  unsetenv("PIVARA_TEST_VAR");
+  PowerOn();
+  EXPECT_EQ(GetEnv("PIVARA_TEST_VAR"), "");
+}
+
+TEST(EnvironmentBlock, HostFormForAChild) {
+  PowerOn();
+  EXPECT_EQ(HostFormOfEnvironmentString("PATH=C:\\usr\\bin;C:\\bin;TOOLS"), "PATH=/usr/bin:/bin:TOOLS");
+  EXPECT_EQ(HostFormOfEnvironmentString("TEMP=C:\\tmp"), "TEMP=/tmp");
+  EXPECT_EQ(HostFormOfEnvironmentString("COMSPEC=Z:\\COMMAND.COM"), "COMSPEC=Z:\\COMMAND.COM");
+  EXPECT_EQ(HostFormOfEnvironmentString("NAME=M\x81ller"), "NAME=M\xC3\xBCller");
+}
+
+TEST(JobFileTable, FoundThroughThePspOnEveryCall) {
+  PowerOn();
+  uint16_t psp = CurrentPsp();
+  EXPECT_EQ(HandleTableOf(psp), (FarPtr{PspHandleTable, psp}));
+  EXPECT_EQ(HandleCountOf(psp), 20);
+  EXPECT_EQ(JobFileTable(), MemoryAt(psp, PspHandleTable));
+  // A table switched by writing PSP:32h-37h directly, as the launcher does.
+  uint8_t* own = MemoryAt(psp, PspHandleTable);
+  PokeWord(psp, PspHandleCount, 5);
+  PokeFar(psp, PspHandlePointer, FarPtr{0x0100, psp});  // PSP:0100h, five copies of the standard handles
+  for (int i = 0; i < 5; ++i) PokeByte(psp, uint16_t(0x100 + i), own[i]);
+  EXPECT_EQ(JobFileTableLength(), 5);
+  EXPECT_EQ(Int21_45_Dup(1).error, DosError::TooManyOpenFiles);
+  PokeByte(psp, 0x104, UnusedHandle);
+  DosResult dup = Int21_45_Dup(1);
+  ASSERT_TRUE(dup.ok());
+  EXPECT_EQ(dup.value, 4u);
+  EXPECT_EQ(PeekByte(psp, 0x104), own[1]);
+  EXPECT_EQ(own[4], 4);  // the PSP's own table is not the one in force
+  PowerOn();
+}
+
+}  // namespace
+}  // namespace platform
