@@ -111,6 +111,15 @@ TEST_P(PlacedLayouts, EveryPartOnItsRowInItsColours) {
 constexpr Parts All{true, true, true}, None{false, false, false}, TitleOnly{true, false, false},
     Extra1Only{false, true, false}, NoFooter{true, true, false}, FooterOnly{false, false, true};
 
+// Test names: which parts are there, and the layout.
+std::string PartsName(const Parts& p) {
+  std::string n = std::string(p.title ? "Title" : "") + (p.extra1 ? "Extra1" : "") + (p.footer ? "Footer" : "");
+  return n.empty() ? "Nothing" : n;
+}
+std::string PlacedName(const ::testing::TestParamInfo<PlacedCase>& info) {
+  return (info.param.layout == 1 ? "Boxed" : "Centred") + PartsName(info.param.parts);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Errreport, PlacedLayouts,
     ::testing::Values(
@@ -121,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The centred layout: no frame.
         PlacedCase{All, 3, 3, 6, 0, 0, 8, 10, 17, 22}, PlacedCase{None, 3, 0, 0, 0, 0, 6, 8, 0, 16},
         PlacedCase{FooterOnly, 3, 0, 0, 0, 0, 6, 8, 15, 20}, PlacedCase{TitleOnly, 3, 3, 0, 0, 0, 7, 9, 0, 17},
-        PlacedCase{Extra1Only, 3, 0, 5, 0, 0, 7, 9, 0, 17}));
+        PlacedCase{Extra1Only, 3, 0, 5, 0, 0, 7, 9, 0, 17}),
+    PlacedName);
 
 // ---- the teletype layout ---------------------------------------------------
 
@@ -167,7 +177,8 @@ TEST_P(Teletype, LinesOneBelowTheOtherFromTheTop) {
   EXPECT_FALSE(reporttest::ScreenContains("╔"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Errreport, Teletype, ::testing::Values(All, None, TitleOnly, Extra1Only, FooterOnly));
+INSTANTIATE_TEST_SUITE_P(Errreport, Teletype, ::testing::Values(All, None, TitleOnly, Extra1Only, FooterOnly),
+                         [](const auto& info) { return PartsName(info.param); });
 
 // ---- layouts out of range ----------------------------------------------------
 

@@ -133,6 +133,7 @@ TEST(WindowFrame, FrameKeepsTheCursorWhereItWas) {
 // ---- DrawBox -------------------------------------------------------------
 
 struct BoxCase {
+  const char* what;
   int x1, y1, x2, y2;
   uint8_t fg, bg;
   std::string title;
@@ -166,9 +167,10 @@ TEST_P(Boxes, FrameFromTheSecondColumnToTheOneBeforeTheLast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, Boxes,
-                         ::testing::Values(BoxCase{2, 4, 79, 16, 14, 7, "Eintrag:"},  // the record box
-                                           BoxCase{10, 10, 30, 12, 15, 1, ""},
-                                           BoxCase{1, 1, 80, 25, 11, 0, "Voll"}));
+                         ::testing::Values(BoxCase{"RecordBox", 2, 4, 79, 16, 14, 7, "Eintrag:"},
+                                           BoxCase{"Untitled", 10, 10, 30, 12, 15, 1, ""},
+                                           BoxCase{"WholeScreen", 1, 1, 80, 25, 11, 0, "Voll"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Box, RecordBoxExample) {
   testsupport::FreshMachine();
