@@ -4,7 +4,17 @@ ASAN_BUILD ?= build-asan
 GENERATOR := -G Ninja
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build setup asan-test bench clean
+# Where `make install` puts the programs and their manual pages; DESTDIR
+# is put in front of every path (for packages and tests).
+PREFIX    ?= /usr/local
+BINDIR    := $(PREFIX)/bin
+MAN1DIR   := $(PREFIX)/share/man/man1
+# The programs users run, as built (target: file in the build folder).
+INSTALL_TARGETS  := PIVARA promo_program
+INSTALL_PROGRAMS := editor/PIVARA promo/promo
+MAN_PAGES        := man/pivara.1 man/promo.1
+
+.PHONY: run test build setup asan-test bench clean install uninstall
 
 setup:
 	@bash scripts/setup
@@ -15,7 +25,9 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the editor needs, not the tests.
+run: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target PIVARA example_events
 	@bash scripts/run-main $(BUILD)
 
 test: build
@@ -29,6 +41,16 @@ asan-test: setup
 
 bench: build
 	@bash scripts/run-bench $(BUILD)
+
+install: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MAN1DIR)
+	install -m 755 $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) $(DESTDIR)$(BINDIR)/
+	install -m 644 $(MAN_PAGES) $(DESTDIR)$(MAN1DIR)/
+
+uninstall:
+	rm -f $(addprefix $(DESTDIR)$(BINDIR)/,$(notdir $(INSTALL_PROGRAMS)))
+	rm -f $(addprefix $(DESTDIR)$(MAN1DIR)/,$(notdir $(MAN_PAGES)))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# make install into a scratch DESTDIR puts exactly the programs and the
+# manual pages there, with their modes; the installed programs run; make
+# uninstall removes every one of them again.
+#   install_test.sh SOURCE_DIR BUILD_DIR
+set -u
+src=$1
+build=$2
+dest=$(mktemp -d "${TMPDIR:-/tmp}/pivara-install-XXXXXX")
+trap 'rm -rf "$dest"' EXIT
+# Run as a make of its own, not as part of the make that runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+fail() { echo "FAIL: $*"; exit 1; }
+
+make -s -C "$src" install BUILD="$build" DESTDIR="$dest" JOBS=2 >"$dest.log" 2>&1 ||
+  { cat "$dest.log"; rm -f "$dest.log"; fail "make install"; }
+rm -f "$dest.log"
+
+expected="usr/local/bin/PIVARA 755
+usr/local/bin/promo 755
+usr/local/share/man/man1/pivara.1 644
+usr/local/share/man/man1/promo.1 644"
+got=$(cd "$dest" && find . ! -type d -printf '%P %m\n' | sort)
+[ "$got" = "$expected" ] || fail "installed files:
+$got
+expected:
+$expected"
+
+# The installed programs are the real ones, and the pages are the sources.
+[ "$("$dest/usr/local/bin/PIVARA" --version)" = "PIVARA 1.41 beta4" ] || fail "installed PIVARA --version"
+[ "$("$dest/usr/local/bin/promo" --version)" = "promo 1.0" ] || fail "installed promo --version"
+cmp -s "$src/man/pivara.1" "$dest/usr/local/share/man/man1/pivara.1" || fail "pivara.1 differs from man/"
+
+# Another prefix goes where it is told.
+make -s -C "$src" install BUILD="$build" DESTDIR="$dest" PREFIX=/opt/pv JOBS=2 >/dev/null 2>&1 || fail "PREFIX=/opt/pv"
+[ -x "$dest/opt/pv/bin/PIVARA" ] && [ -f "$dest/opt/pv/share/man/man1/promo.1" ] || fail "PREFIX=/opt/pv not used"
+
+for prefix in /usr/local /opt/pv; do
+  make -s -C "$src" uninstall DESTDIR="$dest" PREFIX="$prefix" >/dev/null 2>&1 || fail "make uninstall PREFIX=$prefix"
+done
+left=$(cd "$dest" && find . ! -type d -printf '%P\n')
+[ -z "$left" ] || fail "left after make uninstall: $left"
+echo "make install and make uninstall: exactly the expected files"
