@@ -1,5 +1,6 @@
 #include "editor/record_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -59,7 +60,24 @@ int32_t ItemNumber(const rt::Real48& amount) {
   int32_t rounded;
   return RoundedAmount(amount, rounded) ? rounded : 0;
 }
+// The last column inside the record box.
+constexpr int kPositionLineEnd = 77;
 }  // namespace
+
+std::string PositionLine(int32_t n, int32_t count, uint8_t active, std::string_view fileName) {
+  std::string line = rt::StrInt(long(n) + 1) + "/" + rt::StrInt(count);
+  line += active != 0 ? " (AKTIV) (" : " (NICHT AKTIV) (";
+  std::string name = screen::UpperCaseAscii(fileName);
+  // A host path is often longer than the box: the end of the name, which
+  // says most about the file, is kept and the line ends at the box's edge.
+  constexpr std::size_t room = kPositionLineEnd - 18 + 1;
+  constexpr std::string_view ellipsis = "...";
+  if (line.size() + name.size() + 1 > room) {
+    std::size_t keep = room - std::min(room, line.size() + 1 + ellipsis.size());
+    name = std::string(ellipsis) + name.substr(name.size() - std::min(keep, name.size()));
+  }
+  return line + name + ")";
+}
 
 bool RoundedAmount(const rt::Real48& amount, int32_t& rounded) {
   double value = amount.ToDouble();
@@ -106,14 +124,10 @@ void ShowRecord(int32_t n) {
 
   rt::GotoXY(18, 15);
   screen::SetColours(15, 7);
-  screen::WriteRepeated(' ', 50);
+  // Up to the box's right edge: a longer line shown before leaves nothing.
+  screen::WriteRepeated(' ', kPositionLineEnd - 18 + 1);
   rt::GotoXY(18, 15);
-  rt::Write(long(n) + 1);
-  rt::Write('/');
-  rt::Write(long(rt::FileSize(EventFile)));
-  rt::Write(r.Active != 0 ? std::string_view(" (AKTIV) (") : std::string_view(" (NICHT AKTIV) ("));
-  rt::Write(screen::UpperCaseAscii(EventFileName));
-  rt::Write(')');
+  rt::Write(PositionLine(n, rt::FileSize(EventFile), r.Active, EventFileName));
 
   screen::SetColours(1, 1);
   for (int row = 18; row <= 20; ++row) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runtime/real48.h"
 
@@ -12,6 +13,11 @@ namespace editor {
 // Otherwise record n is read (reading past the end is run-time error 100)
 // and shown; the colours end as yellow on blue.
 void ShowRecord(int32_t n);
+
+// Row 15 from column 18: "3/17 (AKTIV) (C:\EVENTS.DAT)" for record n (from
+// 0) of count, the file name in capitals. A line that would pass column 77
+// keeps only the end of the name behind "...", so that it ends there.
+std::string PositionLine(int32_t n, int32_t count, uint8_t active, std::string_view fileName);
 
 // The texts of the effect values, as the view writes them.
 // The quantity of an article: rounded to a whole number, "ALLES" for the

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "runtime/console.h"
-#include "runtime/numbers.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -9,11 +8,18 @@ namespace screen {
 int ProgressBarCells(int32_t current, int32_t total) {
   if (current == 0) current = 1;
   if (total == 0) total = 1;
-  // 50 cells scaled by current/total, halves away from zero. A current past
-  // the total (or a negative one) must not run the bar out of its 50 cells.
-  double cells = double(current) / double(total) * 100.0 / 2.0;
-  cells = std::clamp(cells, 0.0, double(ProgressBarWidth));
-  return rt::Round(cells);
+  // 50 cells scaled by current/total, halves away from zero, in whole
+  // numbers: in floating point 50 * 29 / 100 comes out just below 14.5.
+  int64_t num = int64_t(ProgressBarWidth) * current, den = total;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  int64_t cells = (2 * (num < 0 ? -num : num) + den) / (2 * den);
+  if (num < 0) cells = -cells;
+  // A current past the total (or a negative one) must not run the bar out
+  // of its 50 cells.
+  return int(std::clamp<int64_t>(cells, 0, ProgressBarWidth));
 }
 
 void DrawProgressBar(char doneChar, char restChar, uint8_t doneColour, uint8_t restColour, int32_t current,

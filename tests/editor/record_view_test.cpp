@@ -230,6 +230,45 @@ TEST_F(RecordView, PositionLineNamesNumberCountStateAndFile) {
   for (int col = 18; col < 68; ++col) EXPECT_EQ(AttrAt(col, 15), Attr(15, 7)) << col;
 }
 
+// The position line on the screen against the file name's length: up to
+// column 77 it is written whole; beyond, the name keeps its end behind
+// "..." and the line ends with ")" in column 77. What a longer line left
+// behind is cleared.
+TEST_F(RecordView, APositionLineTooLongForTheBoxShortensTheNameAtItsStart) {
+  const std::string prefix = "1/1 (AKTIV) (";
+  struct Case {
+    std::size_t length;  // of the whole line, were it written in full
+    bool whole;
+  } cases[] = {{59, true}, {60, true}, {61, false}, {62, false}, {200 + prefix.size() + 1, false}};
+  editor::DrawMainScreen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string name = dir.dos() + "\\";
+    std::size_t nameLength = c.length - prefix.size() - 1;
+    ASSERT_LT(name.size() + 4, nameLength);
+    name += std::string(nameLength - name.size() - 4, 'n') + ".dat";
+    UseEventFile(Bytes(Numbered(1)), name.substr(dir.dos().size() + 1));
+    ASSERT_EQ(editor::EventFileName.size(), nameLength);
+    editor::ShowRecord(0);
+    std::string upper = rt::Cp437ToUtf8(screen::UpperCaseAscii(editor::EventFileName));
+    std::string expected = prefix + upper + ")";
+    if (!c.whole) expected = prefix + "..." + upper.substr(upper.size() - (60 - prefix.size() - 4)) + ")";
+    ASSERT_LE(expected.size(), 60u);
+    expected.resize(60, ' ');  // the rest of the line up to the box's edge is blank
+    EXPECT_EQ(Text(18, 15, 60), expected);
+    EXPECT_EQ(Text(78, 15, 1), "║") << "the box's edge";
+    EXPECT_EQ(Text(4, 16, 1), "═") << "nothing wrapped into the next row";
+    for (int col = 18; col <= 77; ++col) EXPECT_EQ(AttrAt(col, 15), Attr(15, 7)) << col;
+  }
+  // After the longest line a short one: nothing of the longer one remains.
+  UseEventFile(Bytes(Numbered(1)), "A");
+  editor::ShowRecord(0);
+  std::string shortLine = prefix + rt::Cp437ToUtf8(screen::UpperCaseAscii(editor::EventFileName)) + ")";
+  ASSERT_LT(shortLine.size(), 50u);
+  EXPECT_EQ(Text(18, 15, 60), shortLine + std::string(60 - shortLine.size(), ' '));
+  EXPECT_EQ(editor::PositionLine(16, 17, 0, "c:\\x.dat"), "17/17 (NICHT AKTIV) (C:\\X.DAT)");
+}
+
 TEST_F(RecordView, WithoutItsFileNothingChanges) {
   Show(ArticleEvent(4, 12, 2));
   std::string screenBefore = ScreenBytes();

@@ -52,10 +52,26 @@ INSTANTIATE_TEST_SUITE_P(Screen, ProgressBar,
                                            BarCase{63, 64, 49},    // 49.2
                                            BarCase{127, 128, 50},  // 49.6
                                            BarCase{1, 128, 0},     // 0.39
+                                           BarCase{29, 100, 15},   // exactly 14.5
                                            BarCase{100, 100, 50},
                                            BarCase{1, 1000, 0},
                                            BarCase{2000000000, 2000000001, 50},
                                            // Past the total or below zero the bar stays within its cells.
                                            BarCase{7, 3, 50}, BarCase{2147483647, 1, 50}, BarCase{-5, 10, 0}));
+
+// Every current and total up to 1000 against exact arithmetic: the cells
+// differ from 50 * current / total by less than a half, and an exact half
+// is rounded up.
+TEST(ProgressBarCells, ExactForEveryCurrentAndTotalUpTo1000) {
+  int wrong = 0;
+  for (int32_t total = 0; total <= 1000; ++total)
+    for (int32_t current = 0; current <= 1000; ++current) {
+      int64_t c = current == 0 ? 1 : current, t = total == 0 ? 1 : total;
+      int64_t cells = screen::ProgressBarCells(current, total);
+      bool right = c >= t ? cells == 50 : -t <= 100 * c - 2 * cells * t && 100 * c - 2 * cells * t < t;
+      if (!right && wrong++ < 10) ADD_FAILURE() << current << " of " << total << " gives " << cells << " cells";
+    }
+  EXPECT_EQ(wrong, 0);
+}
 
 }  // namespace
