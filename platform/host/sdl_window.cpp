@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
@@ -16,15 +18,14 @@ namespace platform::host {
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
+SDL_Renderer* renderer = nullptr;  // null: the software path, straight into the window's surface
 SDL_Texture* texture = nullptr;
 bool shown = false;
 uint32_t pixels[GraphicsMemorySize];
+int surfaceWidth = -1, surfaceHeight = -1;  // the surface size drawn last, to clear its borders once
 
-// The largest 4:3 rectangle that fits the window, centred.
-SDL_Rect MonitorRect() {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
+// The largest 4:3 rectangle that fits w x h, centred.
+SDL_Rect MonitorRect(int w, int h) {
   SDL_Rect r;
   if (w * 3 > h * 4) {
     r.h = h;
@@ -38,6 +39,60 @@ SDL_Rect MonitorRect() {
   return r;
 }
 
+// Without a graphics processor: the picture scaled by hand (nearest
+// pixel, a repeated row copied whole) into the window's own pixels, which
+// costs a fraction of what SDL's general stretching does.
+void PresentOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (surface->w != surfaceWidth || surface->h != surfaceHeight) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    surfaceWidth = surface->w;
+    surfaceHeight = surface->h;
+  }
+  SDL_Rect dest = MonitorRect(surface->w, surface->h);
+  uint32_t colour[256];  // in the surface's own pixel format
+  for (int i = 0; i < 256; ++i) {
+    uint32_t rgb = DacEntryRgb(i);
+    colour[i] = SDL_MapRGB(surface->format, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+  }
+  static std::vector<int> column;
+  column.resize(size_t(std::max(dest.w, 0)));
+  for (int x = 0; x < dest.w; ++x) column[size_t(x)] = x * GraphicsWidth / dest.w;
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  int lastSource = -1;
+  uint32_t* lastRow = nullptr;
+  for (int y = 0; y < dest.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(base + size_t(dest.y + y) * size_t(surface->pitch)) + dest.x;
+    int source = y * GraphicsHeight / dest.h;
+    if (source == lastSource) {
+      std::memcpy(row, lastRow, size_t(dest.w) * sizeof(uint32_t));
+    } else {
+      const uint8_t* from = GraphicsMemory + source * GraphicsWidth;
+      for (int x = 0; x < dest.w; ++x) row[x] = colour[from[column[size_t(x)]]];
+    }
+    lastSource = source;
+    lastRow = row;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window);
+}
+
+void PresentWithRenderer() {
+  uint32_t rgb[256];
+  for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | DacEntryRgb(i);
+  for (int i = 0; i < GraphicsMemorySize; ++i) pixels[i] = rgb[GraphicsMemory[i]];
+  SDL_UpdateTexture(texture, nullptr, pixels, GraphicsWidth * int(sizeof(uint32_t)));
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  SDL_Rect dest = MonitorRect(w, h);
+  SDL_RenderCopy(renderer, texture, nullptr, &dest);
+  SDL_RenderPresent(renderer);
+}
+
 void Present() {
   if (!window) return;
   if (BiosVideoMode() != 0x13) {
@@ -48,16 +103,10 @@ void Present() {
   if (!shown) {
     SDL_ShowWindow(window);
     shown = true;
+    surfaceWidth = surfaceHeight = -1;
   }
-  uint32_t rgb[256];
-  for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | DacEntryRgb(i);
-  for (int i = 0; i < GraphicsMemorySize; ++i) pixels[i] = rgb[GraphicsMemory[i]];
-  SDL_UpdateTexture(texture, nullptr, pixels, GraphicsWidth * int(sizeof(uint32_t)));
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_Rect dest = MonitorRect();
-  SDL_RenderCopy(renderer, texture, nullptr, &dest);
-  SDL_RenderPresent(renderer);
+  if (renderer) PresentWithRenderer();
+  else PresentOnSurface();
 }
 
 struct KeyCode {
@@ -150,11 +199,15 @@ bool DrawsInSoftware(SDL_Renderer* r) {
   return false;
 }
 
-SDL_Renderer* CreateRenderer() {
+// A renderer on a graphics processor, or none (the software path).
+SDL_Renderer* AcceleratedRenderer() {
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (r && !DrawsInSoftware(r)) return r;
   if (r) SDL_DestroyRenderer(r);
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  // The window's surface would otherwise reach the screen through that
+  // same software GL again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return nullptr;
 }
 
 }  // namespace
@@ -175,11 +228,12 @@ bool StartSdlWindow() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   window = SDL_CreateWindow("promo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (window) renderer = CreateRenderer();
+  if (window) renderer = AcceleratedRenderer();
   if (renderer)
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GraphicsWidth,
                                 GraphicsHeight);
-  if (!texture) {
+  SDL_Surface* surface = window && !renderer ? SDL_GetWindowSurface(window) : nullptr;
+  if (!texture && !(surface && surface->format->BytesPerPixel == 4)) {
     Shutdown();
     return false;
   }

@@ -103,20 +103,18 @@ bool StartTerminalOn(int outFd, int keyFd, const char* termType) {
 void StartTerminal() {
   InstallTerminalSignals(WakeKeyboardWait);
   bool utf8 = ChooseUtf8Locale();
-  int keys = KeyboardTerminal();
-  if (isatty(STDOUT_FILENO)) {
-    if (OpenOn(STDOUT_FILENO, keys, nullptr, utf8)) {
-      std::atexit(Shutdown);
-      return;
-    }
-    const char* term = std::getenv("TERM");
-    StartPlainText(keys, utf8);
-    RefuseKeyWaits(std::string("the terminal (TERM=") + (term && *term ? term : "") +
-                   ") cannot show the screen: it cannot move its cursor");
+  if (isatty(STDOUT_FILENO) && OpenOn(STDOUT_FILENO, KeyboardTerminal(), nullptr, utf8)) {
+    std::atexit(Shutdown);
     return;
   }
-  StartPlainText(keys, utf8);
-  RefuseKeyWaits(keys < 0 ? "no terminal to read the keys from" : "");
+  // Text lines only (PIVARA /? | less); a question on a screen that shows
+  // nowhere gets no answer.
+  if (!isatty(STDOUT_FILENO)) {
+    StartPlainText("standard output is no terminal: cannot show the screen");
+  } else {
+    const char* term = std::getenv("TERM");
+    StartPlainText(std::string("TERM=") + (term ? term : "") + ": unknown terminal, or one without cursor movement");
+  }
 }
 
 }  // namespace platform::host

@@ -58,6 +58,7 @@ void DrainWakePipe() {
 }
 
 [[noreturn]] void EndUnanswerable() {
+  CurrentPresenter().Shutdown();  // the message goes below what stays on the terminal
   std::string line = std::string(program_invocation_short_name) + ": " + refusal + "\n";
   WriteAll(STDERR_FILENO, line);
   std::exit(1);

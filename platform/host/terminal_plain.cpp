@@ -16,35 +16,46 @@ namespace platform::host {
 
 namespace {
 
+// The text is held until the program ends (or waits for its serial line,
+// or runs a child): a program that ends at a key wait it cannot serve
+// leaves only its one-line message, not the screen's text in pieces.
+std::string held;  // UTF-8, finished lines
 std::string line;  // CP437, the line being written
-int keyFd = -1;
 bool ended = false;
 
-void WriteLine(bool newline) {
-  std::string text = Cp437ToUtf8(line);
-  if (newline) text += '\n';
-  std::fflush(stdout);  // whatever else went to standard output comes first
-  WriteAll(STDOUT_FILENO, text);
+void EndLine() {
+  held += Cp437ToUtf8(line);
+  held += '\n';
   line.clear();
 }
 
+void WriteHeld() {
+  held += Cp437ToUtf8(line);
+  line.clear();
+  std::fflush(stdout);  // whatever else went to standard output comes first
+  WriteAll(STDOUT_FILENO, held);
+  held.clear();
+}
+
 void Present() {}
-void TakeSignals() {
-  TakeResized();  // no screen to fit
-  TakeContinued();  // the modes are back already; no screen to draw
+
+bool PumpInput(int timeoutMs) {
+  if (timeoutMs != 0) {
+    std::size_t waitDescriptors = 0;
+    WaitDescriptors(waitDescriptors);
+    if (waitDescriptors > 0) {
+      WriteHeld();
+    } else {  // the wait ends the program
+      held.clear();
+      line.clear();
+    }
+  }
+  return PumpKeys(timeoutMs, nullptr);
 }
 
-bool PumpInput(int timeoutMs) { return PumpKeys(timeoutMs, TakeSignals); }
+void Suspend() { WriteHeld(); }
 
-void Suspend() {
-  if (!line.empty()) WriteLine(false);
-  LeaveRawMode();
-}
-
-void Resume() {
-  if (keyFd >= 0) EnterRawMode(keyFd);
-  ForgetPartialInput();
-}
+void Resume() {}
 
 void Bell() {
   if (isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\a");
@@ -52,7 +63,7 @@ void Bell() {
 
 void PlainText(uint8_t ch) {
   switch (ch) {
-    case 10: WriteLine(true); break;
+    case 10: EndLine(); break;
     case 13: case 7: break;  // the bell rings through Bell
     case 8:
       if (!line.empty()) line.pop_back();
@@ -64,23 +75,21 @@ void PlainText(uint8_t ch) {
 void Shutdown() {
   if (ended) return;
   ended = true;
-  if (!line.empty()) WriteLine(true);
-  LeaveRawMode();
+  if (!line.empty()) EndLine();
+  WriteHeld();
 }
 
 const Presenter plain{Present, PumpInput, Suspend, Resume, Bell, PlainText, Shutdown};
 
 }  // namespace
 
-void StartPlainText(int keys, bool utf8Input) {
-  InstallTerminalSignals(WakeKeyboardWait);
-  // Raw, but with the output processing left alone: the same terminal
-  // may show our standard error.
-  keyFd = keys >= 0 && EnterRawMode(keys) ? keys : -1;
+void StartPlainText(const std::string& whyNoKeys) {
   ended = false;
+  held.clear();
   line.clear();
-  OpenKeyboard(keyFd, utf8Input);
-  RefuseKeyWaits("");
+  // The terminal's modes stay as they are: a pager may share the terminal.
+  OpenKeyboard(-1, true);
+  RefuseKeyWaits(whyNoKeys);
   SetKeyHold(nullptr);
   SetPresenter(&plain);
   std::atexit(Shutdown);

@@ -1,10 +1,12 @@
-// The presenter for standard output that is no terminal: console text
-// goes out as UTF-8 lines (so that `PIVARA /? | less` works), keys come
-// from the terminal keys (-1: none).
+// The presenter for a screen that cannot be shown (standard output is no
+// terminal, or one that cannot move its cursor): console text goes out as
+// UTF-8 lines, so that `PIVARA /? | less` works. It reads no keys: a wait
+// for one ends the program with the message given.
 #pragma once
+#include <string>
 
 namespace platform::host {
 
-void StartPlainText(int keys, bool utf8Input);
+void StartPlainText(const std::string& whyNoKeys);
 
 }  // namespace platform::host

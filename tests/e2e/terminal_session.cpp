@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "tests/e2e/job_shell.h"
 #include "tests/e2e/xterm_keys.h"
 
 extern char** environ;
@@ -141,6 +142,10 @@ TerminalSession::TerminalSession() = default;
 
 TerminalSession::~TerminalSession() {
   if (pid_ > 0 && !exitCode_) {
+    if (master_ >= 0) {  // a job of the job shell: in a group of its own
+      pid_t group = tcgetpgrp(master_);
+      if (group > 0 && group != pid_) kill(-group, SIGKILL);
+    }
     kill(pid_, SIGKILL);
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -200,6 +205,8 @@ bool TerminalSession::Start(const std::string& binary, const Options& options) {
       std::fprintf(stderr, "chdir %s: %s\r\n", options.workDir.c_str(), std::strerror(errno));
       _exit(126);
     }
+    if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
+    if (options.jobControl) RunAsJob(binary.c_str(), argv.data(), envp.data());
     execve(binary.c_str(), argv.data(), envp.data());
     std::fprintf(stderr, "exec %s: %s\r\n", binary.c_str(), std::strerror(errno));
     _exit(127);
@@ -232,6 +239,18 @@ void TerminalSession::Resize(int cols, int rows) {
   size.ws_col = static_cast<unsigned short>(cols);
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
   dirty_ = true;
+}
+
+void TerminalSession::CloseTerminal() {
+  Snapshot();
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  outputEnded_ = true;
+}
+
+void TerminalSession::SignalForeground(int sig) {
+  pid_t group = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  if (group > 0) kill(-group, sig);
 }
 
 bool TerminalSession::Pump(int timeoutMs) {

@@ -87,6 +87,10 @@ struct Options {
   std::vector<std::string> unset;
   std::string workDir;  // empty: the test's own
   int cols = 80, rows = 25;
+  // Run as the job of a shell with job control (job_shell.h), so that
+  // Ctrl-Z stops it; the shell reports on the terminal.
+  bool jobControl = false;
+  bool ignoreHangUp = false;  // SIGHUP ignored, as under nohup
 };
 
 class TerminalSession {
@@ -107,6 +111,10 @@ class TerminalSession {
   void SendKey(std::string_view name);
   // The user resizes the terminal window: the program gets SIGWINCH.
   void Resize(int cols, int rows);
+  // The user closes the terminal window: the program's terminal hangs up.
+  void CloseTerminal();
+  // A signal to the terminal's foreground process group (the job).
+  void SignalForeground(int sig);
 
   // The screen now, after everything the program has written so far.
   const Screen& Snapshot();
