@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/video.h"
+#include "runtime/files.h"
 
 namespace rt {
 
@@ -140,17 +141,26 @@ void WriteLn(std::string_view cp437) {
   PutChar(10);
 }
 
-bool KeyPressed() {
-  if (scanPending) return true;
+namespace {
+// No key there: the program is about to wait for a person, and nothing it
+// wrote may wait in memory meanwhile. KeyPressed is where the key-wait
+// loops notice that, ReadKey where a plain read starts to block.
+bool KeyWaiting() {
   uint16_t ax;
-  return platform::Int16_01_KeyAvailable(ax);
+  if (platform::Int16_01_KeyAvailable(ax)) return true;
+  WriteAllWaiting();
+  return false;
 }
+}  // namespace
+
+bool KeyPressed() { return scanPending || KeyWaiting(); }
 
 char ReadKey() {
   if (scanPending) {
     scanPending = false;
     return char(pendingScan);
   }
+  KeyWaiting();
   uint16_t key = platform::Int16_00_ReadKey();
   uint8_t ch = uint8_t(key & 0xFF);
   if (ch == 0) {

@@ -213,6 +213,16 @@ void WriteWaitingData() {
   while (!WaitingFiles().empty()) WriteWaiting(*WaitingFiles().back());
 }
 
+RT_ENTRY void WriteAllWaiting() {
+  const void* at = RT_CALLER;
+  uint16_t first = 0;
+  while (!WaitingFiles().empty()) {
+    uint16_t error = WriteWaiting(*WaitingFiles().back());
+    if (!first) first = error;
+  }
+  if (first && !pending) Fail(first, at);
+}
+
 int IOResult() {
   int n = pending;
   pending = 0;

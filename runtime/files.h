@@ -107,6 +107,11 @@ template <class T> void Write(TypedFile<T>& f, const T& record) { BlockWrite(f, 
 // At the end of the program: what waits in the buffers of files still open
 // is written; errors are not reported.
 void WriteWaitingData();
+// Before the program waits for a person (the console calls it when it finds
+// no key): what waits in any file's buffer is handed to DOS now, so that a
+// session ended during the wait loses nothing written. The first error is
+// raised as the write itself would raise it.
+void WriteAllWaiting();
 
 // Directories, as the language offers them.
 void ChDir(std::string_view path);  // may change the drive as well

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/dos_faults.h"
+#include "platform/dos_files.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
 #include "platform/video.h"
+#include "runtime/files.h"
+#include "runtime/program_end.h"
 #include "tests/support/support.h"
 
 using platform::host::AttrAt;
@@ -128,6 +135,104 @@ TEST_F(Console, AnIdleWaitWithKeysStillWaitingIsNotTheEndOfTheScript) {
   EXPECT_TRUE(rt::KeyPressed());
   EXPECT_EQ(rt::ReadKey(), 72);
   EXPECT_THROW(platform::Int28_Idle(), platform::host::ScriptExhausted);
+}
+
+// ---- what waits in file buffers while the program waits for a key --------
+
+// A presenter that notes how much of the file is on disk when the program
+// starts to wait for a key, then gives it one.
+std::string watchedFile;
+std::vector<std::size_t> onDiskAtWait;
+
+void NoteAndGiveAKey() {
+  onDiskAtWait.push_back(testsupport::ReadHostFile(watchedFile).size());
+  platform::PushKey('k', 37);
+}
+void Nothing() {}
+bool Pump(int timeoutMs) {
+  if (timeoutMs == 0) return false;
+  NoteAndGiveAKey();
+  return true;
+}
+const platform::Presenter watching{Nothing, Pump, Nothing, Nothing, Nothing, nullptr, Nothing};
+
+class KeyWaitWithFilesOpen : public Console {
+ protected:
+  void SetUp() override {
+    Console::SetUp();
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.host());
+    platform::InitDosFiles();
+    rt::IOChecking = true;
+    watchedFile = dir.hostFile("data.dat");
+    onDiskAtWait.clear();
+    rt::Assign(file, "data.dat");
+    rt::Rewrite(file, 100);
+  }
+  void TearDown() override {
+    platform::ClearFaults();
+    platform::InitDosFiles();
+    rt::ResetProgramEnd();
+    std::filesystem::current_path(home_);
+  }
+  // Records written straight on, which the run time keeps back.
+  void WriteRecords(int count) {
+    std::string record(100, 'r');
+    for (int i = 0; i < count; ++i) rt::BlockWrite(file, record.data(), 1);
+    ASSERT_LT(OnDisk(), rt::FileSize(file) * 100u) << "nothing was kept back: the test shows nothing";
+  }
+  std::size_t OnDisk() const { return testsupport::ReadHostFile(watchedFile).size(); }
+
+  testsupport::TempDir dir;
+  rt::File file;
+
+ private:
+  std::filesystem::path home_;
+};
+
+TEST_F(KeyWaitWithFilesOpen, ThePlainKeyReadPutsWhatWaitsOnDiskBeforeItWaits) {
+  WriteRecords(7);
+  platform::SetPresenter(&watching);
+  EXPECT_EQ(rt::ReadKey(), 'k');
+  EXPECT_EQ(onDiskAtWait, std::vector<std::size_t>{700});
+  // A key already there is read without a wait.
+  WriteRecords(2);
+  platform::PushKey('x', 45);
+  EXPECT_EQ(rt::ReadKey(), 'x');
+  EXPECT_EQ(onDiskAtWait.size(), 1u);
+  rt::Close(file);
+  EXPECT_EQ(OnDisk(), 900u);
+}
+
+TEST_F(KeyWaitWithFilesOpen, TheKeyWaitLoopFindsNoKeyOnlyAfterWhatWaitsIsOnDisk) {
+  WriteRecords(5);
+  platform::SetPresenter(&watching);
+  EXPECT_FALSE(rt::KeyPressed());
+  EXPECT_EQ(OnDisk(), 500u);
+  // The file goes on as before.
+  WriteRecords(3);
+  EXPECT_FALSE(rt::KeyPressed());
+  EXPECT_EQ(OnDisk(), 800u);
+  EXPECT_EQ(rt::FileSize(file), 8);
+}
+
+TEST_F(KeyWaitWithFilesOpen, AFailedWriteAtTheKeyWaitIsTheProgramsError) {
+  WriteRecords(4);
+  platform::InjectFault(platform::FaultOp::Write, 1, 29);
+  platform::SetPresenter(&watching);
+  try {
+    rt::KeyPressed();
+    FAIL() << "the write's error was lost";
+  } catch (const rt::ProgramEnd& end) {
+    EXPECT_EQ(end.code, 29);
+  }
+  // Checking off, the number waits for IOResult instead.
+  WriteRecords(2);
+  platform::InjectFault(platform::FaultOp::Write, 1, 29);
+  rt::IOChecking = false;
+  EXPECT_FALSE(rt::KeyPressed());
+  EXPECT_EQ(rt::IOResult(), 29);
+  rt::IOChecking = true;
 }
 
 }  // namespace
