@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/critical_error.h"
 
 namespace platform {
 
@@ -104,6 +105,25 @@ DosPath ResolveOnZ(const std::vector<std::string_view>& components) {
 }
 }  // namespace
 
+namespace {
+// A: and B: hold no disk: the critical error decides. Ignored, the drive
+// answers as an empty disk: its root and nothing else.
+DosPath ResolveOnFloppy(uint8_t drive, std::string_view rest) {
+  DosPath out;
+  out.drive = drive;
+  out.dos = std::string(1, char('A' + drive)) + ":\\";
+  out.error = DriveNotReady(drive);
+  if (out.error) return out;
+  bool root = rest.find_first_not_of("\\/.") == std::string_view::npos;
+  if (root) {
+    out.exists = out.isDir = true;
+  } else if (rest.substr(0, rest.find_last_of("\\/") + 1).find_first_not_of("\\/") != std::string_view::npos) {
+    out.error = DosError::PathNotFound;
+  }
+  return out;
+}
+}  // namespace
+
 std::string JoinHostPath(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
@@ -152,6 +172,7 @@ DosPath ResolveDosName(std::string_view name) {
     drive = letter >= 'A' && letter <= 'Z' ? uint8_t(letter - 'A') : 0xFF;
     rest = name.substr(2);
   }
+  if (IsFloppyDrive(drive)) return ResolveOnFloppy(drive, rest);
   if (drive != DriveC && drive != DriveZ) {
     out.error = DosError::InvalidDrive;
     return out;
@@ -244,6 +265,11 @@ uint8_t Int21_0E_SelectDrive(uint8_t drive) {
 
 DosResult Int21_47_GetCurrentDir(uint8_t drive, std::string& dir) {
   uint8_t d = drive == 0 ? currentDrive : uint8_t(drive - 1);
+  if (IsFloppyDrive(d)) {
+    if (uint16_t error = DriveNotReady(d)) return DosFail(error);
+    dir.clear();
+    return DosOk();
+  }
   if (d == DriveZ) {
     dir.clear();
     return DosOk();
@@ -262,7 +288,7 @@ DosResult Int21_3B_ChangeDir(std::string_view path) {
   DosPath p = ResolveDosName(path);
   if (p.error) return DosFail(p.error == DosError::FileNotFound ? DosError::PathNotFound : p.error);
   if (!p.exists || !p.isDir) return DosFail(DosError::PathNotFound);
-  if (p.drive == DriveZ) return DosOk();
+  if (p.drive != DriveC) return DosOk();
   if (chdir(p.host.c_str()) != 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
   return DosOk();
 }

@@ -5,6 +5,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_memory.h"
 #include "platform/dos_names.h"
+#include "platform/dta.h"
+#include "platform/dos_exec.h"
 #include "platform/ems.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
@@ -46,6 +48,8 @@ void PowerOn(const MachineProfile& profile) {
   uint16_t environment = LoadEnvironment();
   LoadProgram(environment, "");
   InitDosFiles();
+  ResetDta();
+  ResetExec();
 }
 
 bool PoweredOnWith(const MachineProfile& profile) { return poweredOn && poweredOnWith == profile; }
