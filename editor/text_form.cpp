@@ -88,8 +88,12 @@ std::string Hex(const uint8_t* bytes, std::size_t n) {
 // A flag byte: true and false for 1 and 0, any other value as its number.
 std::string FlagText(uint8_t b) { return b == 1 ? "true" : b == 0 ? "false" : std::to_string(b); }
 
-// The number a text of the writer stands for, read as the reader reads it.
-double NumberOfText(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// Whether a text of the writer gives back the amount, read as the reader
+// reads it. Rounded to few digits, a value near the largest can pass it.
+bool GivesBack(const char* text, const rt::Real48& amount) {
+  double v = std::strtod(text, nullptr);
+  return rt::FitsReal48(v) && rt::Real48::FromDouble(v) == amount;
+}
 
 bool Canonical(const rt::Real48& amount) { return rt::Real48::FromDouble(amount.ToDouble()) == amount; }
 
@@ -100,11 +104,11 @@ std::string AmountText(const rt::Real48& amount) {
   char text[64];
   if (v == std::trunc(v) && std::fabs(v) < 1e15) {
     std::snprintf(text, sizeof text, "%.0f", v);
-    if (rt::Real48::FromDouble(NumberOfText(text)) == amount) return text;
+    if (GivesBack(text, amount)) return text;
   }
   for (int digits = 1; digits <= 17; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, v);
-    if (rt::Real48::FromDouble(NumberOfText(text)) == amount) break;
+    if (GivesBack(text, amount)) break;
   }
   return text;  // 17 digits always give back the double, and so the real
 }

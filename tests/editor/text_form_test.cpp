@@ -170,6 +170,29 @@ TEST(TextForm, RandomBytesInEveryFieldComeBack) {
   EXPECT_NE(text.find("advert = \""), std::string::npos);
 }
 
+TEST(TextForm, AmountsAtTheEdgesOfTheRealComeBack) {
+  // The largest, the smallest, both signs, every fraction bit, and a zero
+  // exponent with a sign or fraction bytes behind it.
+  const uint8_t amounts[][6] = {
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0, 0, 0, 0, 0},
+      {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x01, 0, 0, 0, 0, 0},              {0x01, 0, 0, 0, 0, 0x80},
+      {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x81, 0x01, 0, 0, 0, 0},           {0x00, 0, 0, 0, 0, 0x80},
+      {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}, {0x91, 0x00, 0x00, 0x80, 0x4F, 0x43},
+  };
+  std::vector<EventRecord> records;
+  for (const auto& bytes : amounts)
+    for (uint8_t article : {0, 4}) {
+      EventRecord r = Record();
+      r.Article = article;
+      std::memcpy(r.Amount.bytes, bytes, 6);
+      records.push_back(r);
+    }
+  ExpectRoundTrip(records);
+  std::string text = editor::EventsToText(records);
+  EXPECT_NE(text.find("amount = 99999\n"), std::string::npos) << "91 00 00 80 4F 43 is 99999";
+  EXPECT_NE(text.find("cash = 0\namount_bytes = \"000000000080\"\n"), std::string::npos) << "minus zero";
+}
+
 TEST(TextForm, ALengthBeyondTheLineStaysInRaw) {
   EventRecord r = Record();
   r.EventText[2].len = 200;
