@@ -327,8 +327,8 @@ void ReadRaw(const toml::node& node, EventRecord& r) {
       if (set[pos]) Wrong(value, "raw gives byte " + std::to_string(pos) + " twice");
       set[pos] = true;
       std::string owner = KeyOfByte(keyed, pos);
-      bool longerLine = pos < kArticleAt && pos % kLineSize == 0 && keyed.EventText[pos / kLineSize].len == EventTextWidth &&
-                        bytes[k] > EventTextWidth;
+      bool longerLine = pos < kArticleAt && pos % kLineSize == 0 &&
+                        keyed.EventText[pos / kLineSize].len == EventTextWidth && bytes[k] > EventTextWidth;
       if (!owner.empty() && !longerLine)
         Wrong(value, "raw byte " + std::to_string(pos) + " belongs to " + owner + ", which its own key gives");
       BytesOf(r)[pos] = bytes[k];
@@ -419,8 +419,10 @@ EventRecord ReadEvent(const toml::table& event) {
   if (cashNode && (r.Article != 0 || r.AffectsAdvert != 0 || r.AffectsExtra != 0))
     Wrong(*cashNode, "cash is the amount of an event without article, advert or extra; give it as amount");
   if (bytes) amounts.push_back({bytesNode, bytes->ToDouble(), "amount_bytes"});
+  // Compared as the file would hold them: a decimal agrees with the bytes
+  // it gives.
   for (const AmountSource& a : amounts)
-    if (a.value != amounts.front().value)
+    if (rt::Real48::FromDouble(a.value) != rt::Real48::FromDouble(amounts.front().value))
       Wrong(*a.node, a.what + " says " + AmountText(rt::Real48::FromDouble(a.value)) + ", but " +
                          amounts.front().what + " says " + AmountText(rt::Real48::FromDouble(amounts.front().value)));
   if (bytes) r.Amount = *bytes;

@@ -261,6 +261,8 @@ const Broken kBroken[] = {
      "amount_bytes is a string of hexadecimal digits in pairs"},
     {"AmountBytesDisagree", kEvent + "amount = 5\namount_bytes = \"000000000001\"\n", 4, 16,
      "amount_bytes says 0, but amount says 5"},
+    {"AmountBytesOfAnotherDecimal", kEvent + "cash = 0.1\namount_bytes = \"7ecdcccccc4c\"\n", 4, 16,
+     "amount_bytes says 0.2, but cash says 0.1"},
     {"TextNotAnArray", kEvent + "text = \"Hallo\"\n", 3, 8, "text is an array of up to 8 lines"},
     {"NineLines", kEvent + "text = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n", 3, 41,
      "text holds 9 lines; an event has 8"},
@@ -282,6 +284,12 @@ const Broken kBroken[] = {
     {"MistakeInASecondEvent", kEvent + "\n[[event]]\narticle = 0\nmarked = 3.5\n", 6, 10, "marked is true, false"},
 };
 INSTANTIATE_TEST_SUITE_P(Mistakes, BrokenText, testing::ValuesIn(kBroken), BrokenName);
+
+TEST(TextForm, BytesBesideTheDecimalTheyComeFromAgree) {
+  editor::TextFormResult got = editor::EventsFromText("[[event]]\ncash = 0.1\namount_bytes = \"7dcdcccccc4c\"\n");
+  ASSERT_FALSE(got.mistake) << got.mistake->what;
+  EXPECT_EQ(got.records.at(0).Amount, rt::Real48::FromDouble(0.1));
+}
 
 TEST(TextForm, WhatTheEditorWouldNotWriteIsStillRead) {
   // Lines left out are empty, numbers stand for names, a full line takes a longer length.
