@@ -35,6 +35,7 @@ SftEntry sft[SystemFileTableSize];
 std::string remoteDir;
 std::map<std::string, uint8_t> rememberedAttributes;
 uint32_t uniqueCounter = 0;
+uint64_t hostWrites = 0;  // writes, cuts and truncations through any handle
 
 constexpr uint8_t KeptAttributes = AttrHidden | AttrSystem | AttrArchive;
 
@@ -153,6 +154,7 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew)
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(0222));
   }
   RememberAttributes(p.host, uint8_t((attributes & (AttrHidden | AttrSystem)) | AttrArchive));
+  ++hostWrites;  // an existing file was cut to nothing
   return OpenHandle(fd, OpenReadWrite, p.host);
 }
 }  // namespace
@@ -238,7 +240,7 @@ DosResult Int21_3E_Close(uint16_t handle) {
   return error ? DosFail(error) : DosOk();
 }
 
-DosResult Int21_3F_Read(uint16_t handle, void* buffer, uint16_t count) {
+DosResult LargeRead(uint16_t handle, void* buffer, uint32_t count) {
   SftEntry* e = EntryOf(handle);
   if (!e) return DosFail(DosError::InvalidHandle);
   if (Access(*e) == OpenWrite) return DosFail(DosError::AccessDenied);
@@ -260,12 +262,15 @@ DosResult Int21_3F_Read(uint16_t handle, void* buffer, uint16_t count) {
   return DosOk(done);
 }
 
-DosResult Int21_40_Write(uint16_t handle, const void* buffer, uint16_t count) {
+DosResult Int21_3F_Read(uint16_t handle, void* buffer, uint16_t count) { return LargeRead(handle, buffer, count); }
+
+DosResult LargeWrite(uint16_t handle, const void* buffer, uint32_t count) {
   SftEntry* e = EntryOf(handle);
   if (!e) return DosFail(DosError::InvalidHandle);
   if (Access(*e) == OpenRead) return DosFail(DosError::AccessDenied);
   if (uint16_t f = TakeFault(FaultOp::Write)) return DosFail(f);
   if (e->kind == Kind::Aux || e->kind == Kind::Printer) return DosOk(count);
+  ++hostWrites;
   if (count == 0) {
     if (e->kind != Kind::File) return DosOk(0);
     off_t at = lseek(e->fd, 0, SEEK_CUR);
@@ -296,6 +301,12 @@ DosResult Int21_40_Write(uint16_t handle, const void* buffer, uint16_t count) {
   }
   return DosOk(done);
 }
+
+DosResult Int21_40_Write(uint16_t handle, const void* buffer, uint16_t count) {
+  return LargeWrite(handle, buffer, count);
+}
+
+uint64_t HostWriteCount() { return hostWrites; }
 
 DosResult Int21_42_Seek(uint16_t handle, uint8_t origin, int32_t offset) {
   SftEntry* e = EntryOf(handle);
@@ -372,6 +383,11 @@ DosResult Int21_68_Commit(uint16_t handle) {
   return DosOk();
 }
 
+// Only a hint: a failure of the writing shows at the commit or the close.
+void StartWriteBack(uint16_t handle) {
+  SftEntry* e = EntryOf(handle);
+  if (e && e->kind == Kind::File) sync_file_range(e->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 uint8_t* JobFileTable() {
   EnsureReady();

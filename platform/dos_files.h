@@ -66,6 +66,17 @@ DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes = 0);
 // Writes the file's data through to the disk.
 DosResult Int21_68_Commit(uint16_t handle);
 
+// No DOS service does these. 3Fh and 40h for counts beyond 64 KB, in one
+// call of the host where it takes them; faults are counted as 3Fh and 40h.
+DosResult LargeRead(uint16_t handle, void* buffer, uint32_t count);
+DosResult LargeWrite(uint16_t handle, const void* buffer, uint32_t count);
+// Starts the disk's writing of what was written to the file so far and
+// returns without waiting for it, so that a commit later finds less to do.
+void StartWriteBack(uint16_t handle);
+// Goes up with every write, cut and truncating create through any handle:
+// a file length taken while it stood still is still the file's length.
+uint64_t HostWriteCount();
+
 // ---- Directory entries --------------------------------------------------
 // A read-only file or a directory cannot be deleted (5).
 DosResult Int21_41_Delete(std::string_view name);

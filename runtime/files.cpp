@@ -23,8 +23,14 @@ int pending = 0;
 
 constexpr int ReadPastEnd = 100, WriteFailed = 101, NotAssigned = 102, NotOpen = 103, NotForInput = 104,
               NotForOutput = 105;
-// One DOS transfer at most; a whole number of kilobytes below 64 KB.
-constexpr uint32_t Chunk = 0xF000;
+// Straight-on transfers start at a whole number of kilobytes below 64 KB
+// and double up to 1 MB as the file is read or written on: a program that
+// reads a few records on reads little, and a long copy gives the host
+// large pieces, which ext4 gets to the disk sooner (bench/README.md).
+constexpr uint32_t FirstPiece = 0xF000, LargestPiece = 1u << 20;
+// How much is written straight on before the disk is asked to take it.
+constexpr uint32_t WriteBackEvery = 4u << 20;
+constexpr uint64_t NoLength = UINT64_MAX;
 
 void Fail(int number, const void* caller) {
   if (IOChecking) {
@@ -81,10 +87,13 @@ void ForgetWaiting(File& f) {
   files.erase(std::remove(files.begin(), files.end(), &f), files.end());
 }
 
+// Pages of it that a file never reaches are never touched.
 uint8_t* BufferOf(File& f) {
-  if (!f.io.bytes) f.io.bytes = std::make_unique<uint8_t[]>(Chunk);
+  if (!f.io.bytes) f.io.bytes = std::make_unique_for_overwrite<uint8_t[]>(LargestPiece);
   return f.io.bytes.get();
 }
+
+void GrowPiece(FileBuffer& io) { io.piece = std::min(io.piece * 2, LargestPiece); }
 
 // Puts the handle where the next transfer must start; 0 or the DOS error.
 uint16_t PlaceHandle(File& f, uint32_t at) {
@@ -97,11 +106,11 @@ uint16_t PlaceHandle(File& f, uint32_t at) {
 // position. It stops at the first short transfer; error = 0 then.
 template <class Byte, class Buffer>
 uint64_t TransferBytes(File& f, Byte* at, uint64_t count, uint16_t& error,
-                       platform::DosResult (*transfer)(uint16_t, Buffer*, uint16_t)) {
+                       platform::DosResult (*transfer)(uint16_t, Buffer*, uint32_t)) {
   uint64_t done = 0;
   error = 0;
   while (done < count) {
-    uint16_t want = uint16_t(std::min<uint64_t>(count - done, Chunk));
+    uint32_t want = uint32_t(std::min<uint64_t>(count - done, LargestPiece));
     platform::DosResult r = transfer(uint16_t(f.handle), at + done, want);
     if (!r.ok()) {
       error = r.error;
@@ -115,12 +124,22 @@ uint64_t TransferBytes(File& f, Byte* at, uint64_t count, uint16_t& error,
   return done;
 }
 
+// What the host now says of the file is newer than the length it gave.
 uint64_t ReadBytes(File& f, uint8_t* out, uint64_t count, uint16_t& error) {
-  return TransferBytes(f, out, count, error, platform::Int21_3F_Read);
+  f.io.lengthStamp = NoLength;
+  return TransferBytes(f, out, count, error, platform::LargeRead);
 }
 
 uint64_t WriteBytes(File& f, const uint8_t* in, uint64_t count, uint16_t& error) {
-  return TransferBytes(f, in, count, error, platform::Int21_40_Write);
+  return TransferBytes(f, in, count, error, platform::LargeWrite);
+}
+
+// Bytes written straight on; every few megabytes the disk starts on them.
+void WrittenOn(File& f, uint64_t count) {
+  f.io.sinceWriteBack += uint32_t(std::min<uint64_t>(count, WriteBackEvery));
+  if (f.io.sinceWriteBack < WriteBackEvery) return;
+  platform::StartWriteBack(uint16_t(f.handle));
+  f.io.sinceWriteBack = 0;
 }
 
 // A write of records that the disk took only in part, at the end of the
@@ -146,6 +165,7 @@ uint16_t WriteWaiting(File& f) {
       error = WriteFailed;
       TakeBackPiece(f, f.io.start, put);
     }
+    if (!error) WrittenOn(f, put);
   }
   ForgetWaiting(f);
   return error;
@@ -170,15 +190,25 @@ void CloseQuietly(File& f) {
 }
 
 // The length in bytes, waiting bytes included; false after a failure
-// already reported.
+// already reported. Asked again after a read went on from what the host
+// last said, the host's length stands while no write of the program can
+// have changed it (a loop that reads a record and asks for the length
+// makes one host call per read ahead, not per record). Asked twice with
+// no read between, it asks the host: a program may wait for a file to grow.
 bool Length(File& f, uint32_t& size, const void* caller) {
-  platform::DosResult end = SeekTo(f, platform::SeekEnd, 0);
-  if (!end.ok()) {
-    Fail(end.error, caller);
-    return false;
+  FileBuffer& io = f.io;
+  if (io.lengthStamp != platform::HostWriteCount() || !io.readSinceLength) {
+    platform::DosResult end = SeekTo(f, platform::SeekEnd, 0);
+    if (!end.ok()) {
+      Fail(end.error, caller);
+      return false;
+    }
+    io.knownLength = end.value;
+    io.lengthStamp = platform::HostWriteCount();
+    io.readSinceLength = false;
   }
-  size = end.value;
-  if (f.io.waiting) size = std::max(size, f.io.start + f.io.length);
+  size = io.knownLength;
+  if (io.waiting) size = std::max(size, io.start + io.length);
   return true;
 }
 
@@ -202,6 +232,9 @@ void Open(File& f, uint16_t recSize, OpenHow how, const void* caller) {
   f.io.handlePos = 0;
   f.io.handleKnown = true;
   f.io.lastEnd = UINT32_MAX;
+  f.io.piece = FirstPiece;
+  f.io.sinceWriteBack = 0;
+  f.io.lengthStamp = NoLength;
 }
 }  // namespace
 
@@ -358,7 +391,8 @@ RT_ENTRY void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done) {
       continue;
     }
     if ((error = PlaceHandle(f, io.pos))) break;
-    if (!straightOn || want - got >= Chunk) {
+    if (!straightOn) io.piece = FirstPiece;
+    if (!straightOn || want - got >= io.piece) {
       io.length = 0;
       uint64_t n = ReadBytes(f, out + got, want - got, error);
       got += n;
@@ -366,11 +400,13 @@ RT_ENTRY void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done) {
       break;
     }
     io.start = io.pos;
-    io.length = uint32_t(ReadBytes(f, BufferOf(f), Chunk, error));
+    io.length = uint32_t(ReadBytes(f, BufferOf(f), io.piece, error));
+    GrowPiece(io);
     if (io.length == 0) break;  // the end of the file, or an error
   }
   io.lastEnd = io.pos;
   io.lastWasWrite = false;
+  io.readSinceLength = true;
   uint16_t records = uint16_t(got / RecordSize(f));
   if (done) *done = records;
   if (error) return Fail(error, at);
@@ -391,9 +427,11 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   auto* in = static_cast<const uint8_t*>(buffer);
   uint64_t want = uint64_t(count) * RecordSize(f);
   bool straightOn = io.lastWasWrite && io.lastEnd == io.pos;
-  if (!done && straightOn && want < Chunk) {
-    if (io.waiting && io.length + want > Chunk) {
+  if (!straightOn) io.piece = FirstPiece;
+  if (!done && straightOn && want < io.piece) {
+    if (io.waiting && io.length + want > io.piece) {
       if (uint16_t error = WriteWaiting(f)) return Fail(error, at);
+      GrowPiece(io);
     }
     if (!io.waiting) {
       BufferOf(f);
@@ -413,6 +451,7 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   uint16_t error;
   uint32_t start = io.pos;
   uint64_t put = WriteBytes(f, in, want, error);
+  if (straightOn && !error) WrittenOn(f, put);
   io.pos += uint32_t(put);
   io.lastEnd = io.pos;
   io.lastWasWrite = true;

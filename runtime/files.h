@@ -10,9 +10,11 @@
 //
 // Reading and writing straight on through a file is buffered: a read that
 // starts where the one before it ended reads ahead, a write that continues
-// the one before it waits in memory, up to 60 KB each. Any other transfer
-// (but a read of bytes already read ahead), and every write that reports
-// its count, goes to DOS at once, as before.
+// the one before it waits in memory, 60 KB at first and up to 1 MB as the
+// file goes on being read or written. Any other transfer (but a read of
+// bytes already read ahead), and every write that reports its count, goes
+// to DOS at once, as before. A file written straight on is handed to the
+// disk every few megabytes, so that a Flush finds little left to write.
 // Waiting data goes to the disk before anything that needs it there: a
 // transfer elsewhere, a Seek away from its end, Truncate, Flush, Close,
 // Reset or Rewrite of the same file (FileSize counts it without writing).
@@ -21,6 +23,9 @@
 // then (errors are lost, as DOS loses them when it closes a program's
 // files). A file open twice sees what was written through its other name
 // once that is on disk, and only outside what it has read ahead.
+// FileSize and Eof of a file read straight on answer from the length the
+// host gave after the last read ahead, while nothing in the program has
+// written to any file since; otherwise they ask the host.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -49,6 +54,11 @@ struct FileBuffer {
   bool handleKnown = false;
   uint32_t lastEnd = UINT32_MAX;  // end of the last transfer
   bool lastWasWrite = false;
+  uint32_t piece = 0;             // size of the next straight-on transfer
+  uint32_t sinceWriteBack = 0;    // written on since the disk was last asked to take it
+  uint32_t knownLength = 0;       // as the host told it
+  uint64_t lengthStamp = UINT64_MAX;  // platform::HostWriteCount() then; MAX: none
+  bool readSinceLength = false;
 };
 
 // An untyped file (record size chosen at Reset/Rewrite) and the base of a

@@ -11,6 +11,7 @@
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
 #include "platform/dos_faults.h"
+#include "platform/dos_files.h"
 #include "platform/host/headless.h"
 #include "platform/keyboard.h"
 #include "runtime/program_end.h"
@@ -327,6 +328,58 @@ TEST_F(Records, AFailedDeletionLeavesTheEventFileAsItWas) {
     EXPECT_EQ(fs::exists(dir.hostFile("PIVARA.TMP")), c.rebuildLeft);
     EXPECT_TRUE(ScreenShows("PIVARA Ver. 1.41")) << "the report";
     EXPECT_EQ(platform::host::ScriptRemaining(), 0u) << "the report waited for its key";
+  }
+}
+
+// A fault at every call of every file service during a whole program run
+// with a deletion, and a full disk at every write: the event file is the
+// old one or the new one, whole; a run that ends by the error reports it.
+TEST_F(Records, AFaultAtAnyStepOfADeletionLeavesTheOldOrTheNewFile) {
+  const std::string before = Bytes(Numbered(300));
+  const std::string after = Bytes(Pick(Numbered(300), Range(1, 300)));
+  struct Kind {
+    const char* note;
+    void (*inject)(int nth);
+    int first = 1;
+  } kinds[] = {
+      {"create", [](int n) { platform::InjectFault(FaultOp::Create, n, 5); }},
+      // The first open is the start-up's look whether the event file is there.
+      {"open", [](int n) { platform::InjectFault(FaultOp::Open, n, 4); }, 2},
+      {"read", [](int n) { platform::InjectFault(FaultOp::Read, n, 30); }},
+      {"write", [](int n) { platform::InjectFault(FaultOp::Write, n, 29); }},
+      {"close", [](int n) { platform::InjectFault(FaultOp::Close, n, 6); }},
+      {"rename", [](int n) { platform::InjectFault(FaultOp::Rename, n, 5); }},
+      {"disk full", [](int n) { platform::InjectDiskFull(n, 0); }},
+      {"disk full in a write", [](int n) { platform::InjectDiskFull(n, 3000); }},
+  };
+  constexpr ScriptedKey kAltX = Ext(45);  // ends the report's wait, or the program
+  for (const Kind& k : kinds) {
+    int failed = 0;
+    bool lastDeleted = false;
+    for (int n = k.first; n <= 16; ++n) {
+      SCOPED_TRACE(testing::Message() << k.note << " at call " << n);
+      platform::InitDosFiles();  // what the last run left open is closed, as at its end
+      UseEventFile(before);
+      fs::remove(dir.hostFile("PIVARA.TMP"));
+      platform::host::ClearScript();
+      Script({KeyDel, "j", kAltX});
+      k.inject(n);
+      std::optional<int> code = RunPivara({editor::EventFileName});
+      platform::ClearFaults();
+      ASSERT_TRUE(code.has_value()) << "the program did not end";
+      std::string now = EventFileBytes();
+      ASSERT_TRUE(now == before || now == after) << "the event file is damaged, " << now.size() << " bytes";
+      lastDeleted = now == after && *code == 0;
+      if (*code != 0) {
+        ++failed;
+        EXPECT_TRUE(ScreenShows("PIVARA Ver. 1.41")) << "the report";
+      } else {
+        EXPECT_TRUE(now == after) << "no error, and nothing deleted";
+        EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP")));
+      }
+    }
+    EXPECT_GT(failed, 0) << k.note << ": no fault was met";
+    EXPECT_TRUE(lastDeleted) << k.note << ": the calls go on past the sweep";
   }
 }
 
