@@ -57,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(Screen, ProgressBar,
                                            BarCase{1, 1000, 0},
                                            BarCase{2000000000, 2000000001, 50},
                                            // Past the total or below zero the bar stays within its cells.
-                                           BarCase{7, 3, 50}, BarCase{2147483647, 1, 50}, BarCase{-5, 10, 0}));
+                                           BarCase{7, 3, 50}, BarCase{2147483647, 1, 50}, BarCase{-5, 10, 0}),
+                         [](const auto& info) {
+                           auto n = [](int32_t v) {
+                             return v < 0 ? "Minus" + std::to_string(-int64_t(v)) : std::to_string(v);
+                           };
+                           return n(info.param.current) + "Of" + n(info.param.total);
+                         });
 
 // Every current and total up to 1000 against exact arithmetic: the cells
 // differ from 50 * current / total by less than a half, and an exact half
