@@ -1,6 +1,16 @@
 #include "door/door_core.h"
 
+#include <optional>
+
+#include "door/drop_files.h"
+#include "door/language.h"
+#include "door/remote_io.h"
+#include "door/screen_output.h"
+#include "door/status_line.h"
 #include "door/sysop_keys.h"
+#include "door/system_files.h"
+#include "door/system_log.h"
+#include "door/text_display.h"
 #include "multitask/multitasker.h"
 #include "platform/dos_names.h"
 #include "runtime/console.h"
@@ -114,6 +124,13 @@ void ResetState() {
   SystemTypes.clear();
   SystemType = 0;
   NodeNumber = 1;
+  StopScreenOutput();
+  ResetDropFile();
+  ResetLanguage();
+  ResetSystemLog();
+  ResetSystemFiles();
+  ResetStatusLine();
+  ResetTextDisplay();
 }
 }  // namespace
 
@@ -139,9 +156,17 @@ void DoorInit() {
 
 void DoorExit() {
   rt::ExitProc = previousExitProc;
+  // A remote step that ends the program (a drop file that cannot be
+  // written) still leaves the screen output and the directory put back.
+  std::optional<rt::ProgramEnd> ended;
   if (RemoteMode) {
-    // The remote exit steps (status line, log, port, drop file, standard
-    // handles, activity file) run here, before the local ones.
+    try {
+      RemoteExitSteps();
+    } catch (const rt::ProgramEnd& end) {
+      ended = end;
+    }
+    StopScreenOutput();
+    RemoteMode = false;
   }
   rt::NoSound();
   // A failure here is the program's I/O error, whatever the checking mode.
@@ -149,13 +174,14 @@ void DoorExit() {
   rt::IOChecking = true;
   rt::ChDir(StartDir);
   rt::IOChecking = checking;
+  if (ended) throw *ended;
 }
 
 // In remote mode the poll and the read merge the caller's keys with the
 // keyboard's; locally they are the keyboard's own.
-bool DoorKeyPressed() { return rt::KeyPressed(); }
+bool DoorKeyPressed() { return RemoteMode ? RemoteKeyPressed() : rt::KeyPressed(); }
 
-char DoorReadKey() { return rt::ReadKey(); }
+char DoorReadKey() { return RemoteMode ? RemoteReadKey() : rt::ReadKey(); }
 
 char DoorWaitKey() {
   multitask::DetectMultitasker();
@@ -167,7 +193,12 @@ int DoorWhereX() { return rt::WhereX(); }
 int DoorWhereY() { return rt::WhereY(); }
 
 // Remote mode also sends the caller the shortest positioning sequence.
-void DoorGotoXY(int x, int y) { rt::GotoXY(x, y); }
+void DoorGotoXY(int x, int y) {
+  if (RemoteMode)
+    RemoteGotoXY(x, y);
+  else
+    rt::GotoXY(x, y);
+}
 
 void WriteRepeated(char ch, uint8_t count) {
   if (AvatarMode && count >= 3) {
@@ -179,7 +210,12 @@ void WriteRepeated(char ch, uint8_t count) {
 }
 
 // Remote mode also clears the caller's screen.
-void DoorClearScreen() { rt::ClrScr(); }
+void DoorClearScreen() {
+  if (RemoteMode && !RemoteMuted)
+    RemoteClearScreen();
+  else
+    rt::ClrScr();
+}
 
 char WaitForKeyIn(std::string_view keys) {
   for (;;) {

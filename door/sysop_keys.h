@@ -3,6 +3,8 @@
 // Each gets the second code of the key that called it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace door {
 
@@ -17,5 +19,21 @@ void SysopToggleNext(uint8_t code);      // Alt-N
 void SysopMoreTime(uint8_t code);        // Up: one minute more
 void SysopLessTime(uint8_t code);        // Down: one minute less
 void SysopFunctionKey(uint8_t code);     // Alt-F1..Alt-F10 (104..113)
+
+// A command line with its macros replaced ("*N" the node number, "*T"
+// the minutes left, ...; each value cut to 40 characters), and which of
+// the macros that change how it runs occurred.
+struct ExpandedCommand {
+  std::string line;
+  bool swaps = false;     // *M: with memory swapped out
+  bool keepsPort = false; // *H: the port stays open
+  bool dropsChat = false; // *#: the chat request goes afterwards
+};
+ExpandedCommand ExpandMacros(std::string_view commandLine);
+
+// Runs a program for the sysop (shell, function keys): the drop file is
+// written for it, the time stands still, and the drop file is read back
+// afterwards, as the program may have changed it.
+void RunExternal(std::string_view commandLine);
 
 }  // namespace door

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/fossil_line.h"
+#include "platform/presenter.h"
 
 namespace platform {
 
@@ -33,6 +34,8 @@ uint64_t Now() { return MonotonicMs(); }
 // shutdown() reaches the connection even when the BBS software holds
 // another descriptor of it.
 void CloseConnection(FossilLine& line) {
+  if (line.watched) RemoveWaitDescriptor(line.fd);
+  line.watched = false;
   if (line.fd >= 0) {
     if (line.kind != FossilLine::Serial) shutdown(line.fd, SHUT_RDWR);
     close(line.fd);
@@ -93,6 +96,10 @@ void DrainTo(FossilLine& line, std::size_t keep) {
 
 // Takes what the host has received, as far as the buffer has room.
 void ReadWaiting(FossilLine& line) {
+  struct Rewatch {
+    FossilLine& line;
+    ~Rewatch() { WatchFossilLine(line); }
+  } rewatch{line};
   while (line.connected && line.rx.size() < RxCapacity) {
     char buf[2048];
     std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size());
@@ -141,6 +148,13 @@ uint16_t QuickStatus(const FossilLine& line) {
 }
 
 uint16_t Status(FossilLine& line) {
+  // Between the characters of a run of output the program asks for the
+  // carrier before each one; the host is asked once the run is over (or
+  // the buffer fills), so the output goes out in pieces, not byte by byte.
+  if (line.sentSinceStatus) {
+    line.sentSinceStatus = false;
+    return QuickStatus(line);
+  }
   if (line.connected) {
     if (!WriteWaiting(line)) CloseConnection(line);
     ReadWaiting(line);
@@ -172,6 +186,7 @@ uint16_t Int14_01_Transmit(uint16_t port, uint8_t ch) {
   FossilLine* line = Port(port);
   if (!line) return 0;
   if (line->connected) {
+    line->sentSinceStatus = true;
     if (line->telnet)
       TelnetSend(*line, ch);
     else
@@ -192,6 +207,7 @@ uint8_t Int14_02_Receive(uint16_t port) {
     if (!line->rx.empty()) {
       uint8_t ch = line->rx.front();
       line->rx.pop_front();
+      WatchFossilLine(*line);
       return ch;
     }
     if (!CarrierDetect(*line)) return 0;
@@ -222,6 +238,7 @@ void Int14_05_Deinit(uint16_t port) {
   FossilLine* line = Port(port);
   if (!line) return;
   DrainTo(*line, 0);
+  line->sentSinceStatus = false;
   line->active = false;
 }
 
@@ -246,5 +263,15 @@ void Int14_09_PurgeOutput(uint16_t port) {
 }
 
 void CloseFossilConnection(FossilLine& line) { CloseConnection(line); }
+
+void WatchFossilLine(FossilLine& line) {
+  bool watch = line.connected && line.fd >= 0 && line.rx.size() < RxCapacity;
+  if (watch == line.watched) return;
+  if (watch)
+    AddWaitDescriptor(line.fd);
+  else
+    RemoveWaitDescriptor(line.fd);
+  line.watched = watch;
+}
 
 }  // namespace platform

@@ -64,7 +64,10 @@ uint16_t Int14_01_Transmit(uint16_t port, uint8_t ch);
 // 02h: take a received character, waiting for one while the carrier is
 // present; 0 when the carrier is lost.
 uint8_t Int14_02_Receive(uint16_t port);
-// 03h: the status word. Also moves waiting output on and looks for input.
+// 03h: the status word. Also moves waiting output on and looks for input,
+// except for the first call after a transmit: within a run of output the
+// driver answers from what it knows, so the run goes out in pieces rather
+// than byte by byte.
 uint16_t Int14_03_Status(uint16_t port);
 // 04h: start using the port (for a listening line, waits for its caller).
 // The first start of a telnet line sends the option offers.

@@ -25,12 +25,17 @@ struct FossilLine {
   bool protocolBroken = false;  // the caller's stream cannot be read on
   std::deque<uint8_t> rx;  // received, protocol bytes removed
   std::string tx;          // to send, already encoded
+  bool watched = false;
+  bool sentSinceStatus = false;  // a transmit came since the last status call  // the presenters' waits wake on its input
   uint64_t lastProgressMs = 0;
   int lastQueued = 0;
 };
 
 FossilLine& TheFossilLine();
 void CloseFossilConnection(FossilLine& line);
+// The waits of the program wake on the caller's input while the driver
+// has room to take it; with a full buffer they would never sleep.
+void WatchFossilLine(FossilLine& line);
 
 // The telnet side of a TCP line.
 void TelnetStart(FossilLine& line);

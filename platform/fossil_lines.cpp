@@ -38,6 +38,7 @@ void Connected(FossilLine& line, int fd) {
   line.lastQueued = 0;
   line.rx.clear();
   line.tx.clear();
+  WatchFossilLine(line);
 }
 
 bool IsLoopback(const sockaddr_storage& addr) {

@@ -36,7 +36,7 @@ void ClampCursor(int& row, int& col) {
 }
 
 void PutChar(uint8_t ch) {
-  if (ConsoleOutputHook) ConsoleOutputHook(char(ch));
+  if (ConsoleOutputHook && !ConsoleOutputHook(char(ch))) return;
   const platform::Presenter& p = platform::CurrentPresenter();
   if (p.PlainText) p.PlainText(ch);
   int row = CurRow(), col = CurCol();

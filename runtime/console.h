@@ -52,9 +52,11 @@ void NoSound();
 unsigned SoundFrequency();
 void Delay(unsigned ms);
 
-// Every character that reaches the screen through Write passes this hook
-// first when it is set (the door library mirrors output to a caller).
-using OutputHook = void (*)(char ch);
+// Every character written through Write passes this hook first when it is
+// set (the door library mirrors output to a caller). A character the hook
+// answers false for is its own: the console does not show it (a colour
+// code, a terminal sequence the door carries out itself).
+using OutputHook = bool (*)(char ch);
 extern OutputHook ConsoleOutputHook;
 
 }  // namespace rt

@@ -321,7 +321,10 @@ TEST_F(LineInputField, WorksInsideAWindow) {
 // What goes to the screen output: the text, the pad run, and per key only
 // the characters its redraw needs (cursor moves are positioning, not output).
 std::string output;
-void RecordOutput(char ch) { output += ch; }
+bool RecordOutput(char ch) {
+  output += ch;
+  return true;
+}
 
 TEST_F(LineInputField, WritesOnlyWhatEachKeyChanges) {
   struct {

@@ -251,6 +251,7 @@ TEST(FossilListener, TakesOneCallerOnLoopback) {
   EXPECT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
   EXPECT_TRUE(platform::Int14_03_Status(0) & platform::FossilCarrier);
   platform::Int14_01_Transmit(0, 'H');
+  platform::Int14_03_Status(0);  // still within the run of output
   platform::Int14_03_Status(0);
   EXPECT_TRUE(first.WaitFor("H"));
 

@@ -1,0 +1,45 @@
+// How the door library opens the files it shares with the BBS and the
+// other nodes: every open in a DOS sharing mode, the run time's default
+// mode back right after it, errors returned rather than raised.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/files.h"
+
+namespace door {
+
+// Sharing modes (DOS open modes) of the files.
+constexpr uint8_t ReadDenyWrite = 0x20;
+constexpr uint8_t ReadWriteDenyAll = 0x12;
+constexpr uint8_t ReadWriteDenyNone = 0x42;
+constexpr uint8_t ReadDenyNone = 0x40;
+constexpr uint8_t WriteDenyAll = 0x11;
+constexpr uint8_t ReadWriteDenyWrite = 0x22;
+
+// While it lives the run time's errors are kept for IOResult ({$I-}).
+struct Unchecked {
+  bool saved;
+  Unchecked();
+  ~Unchecked();
+  Unchecked(const Unchecked&) = delete;
+  Unchecked& operator=(const Unchecked&) = delete;
+};
+
+// Opens an existing file in mode; the DOS error number, 0 when it opened.
+// Call it inside an Unchecked.
+int OpenShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSize);
+
+// The lines of a text file (CR LF or LF; a line longer than 255
+// characters keeps its first 255), at most maxBytes of it read; nothing
+// when it cannot be opened.
+std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uint8_t mode,
+                                                      uint32_t maxBytes = 65536);
+
+// Deletes a file; the DOS error number, 0 when it is gone.
+int DeleteShared(std::string_view name);
+
+}  // namespace door

@@ -1,0 +1,57 @@
+#include "door/system_log.h"
+
+#include "door/door_core.h"
+#include "door/door_files.h"
+#include "door/language.h"
+#include "strutil/strutil.h"
+
+namespace door {
+
+std::string LogFileName;
+uint8_t LogStyle = 0;
+
+std::string LogFilePath() {
+  std::string name = strutil::UpperCase(LogFileName);
+  std::size_t at = name.find("*N");
+  if (at != std::string::npos) name.replace(at, 2, strutil::NumToStr(NodeNumber));
+  return name;
+}
+
+int LogLine(std::string_view text) {
+  std::string line = "> ";
+  if (LogStyle == 0) line += FormatDate(strutil::DateString(), 4).substr(0, 6) + " ";
+  line += strutil::TimeString(true, false) + " ";
+  if (LogStyle == 0) {
+    std::string node = strutil::NumToStr(NodeNumber);
+    line += "RA" + std::string(node.size() < 2 ? 1 : 0, '0') + node + " ";
+  } else {
+    line += " ";
+  }
+  line += text;
+  line += "\r\n";
+
+  Unchecked unchecked;
+  rt::File f;
+  std::string path = LogFilePath();
+  if (OpenShared(f, path, ReadWriteDenyWrite, 1) == 0) {
+    rt::Seek(f, rt::FileSize(f));
+  } else {
+    rt::Assign(f, path);
+    rt::Rewrite(f, 1);
+  }
+  int error = rt::IOResult();
+  if (error == 0) {
+    rt::BlockWrite(f, line.data(), uint16_t(line.size()));
+    error = rt::IOResult();
+  }
+  rt::Close(f);
+  int closeError = rt::IOResult();
+  return error != 0 ? error : closeError;
+}
+
+void ResetSystemLog() {
+  LogFileName.clear();
+  LogStyle = 0;
+}
+
+}  // namespace door
