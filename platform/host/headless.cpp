@@ -1,6 +1,9 @@
 #include "platform/host/headless.h"
 
+#include <poll.h>
+
 #include <deque>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
@@ -23,9 +26,28 @@ void Present() { ++presents; }
 // is allowed before an empty script counts as run out.
 int idleWithoutKey = 0;
 
+// With the script run out, a wait still ends when a descriptor of the
+// caller's (a serial line) has data; one that never gets any ends the
+// test as an exhausted script does, after a while instead of never.
+constexpr int LongestDescriptorWaitMs = 10000;
+
+bool DescriptorReady(int timeoutMs) {
+  std::size_t count = 0;
+  const int* fds = WaitDescriptors(count);
+  if (count == 0) return false;
+  std::vector<pollfd> polled;
+  for (std::size_t i = 0; i < count; ++i) polled.push_back({fds[i], POLLIN, 0});
+  int wait = timeoutMs < 0 || timeoutMs > LongestDescriptorWaitMs ? LongestDescriptorWaitMs : timeoutMs;
+  return poll(polled.data(), polled.size(), wait) > 0;
+}
+
 bool PumpInput(int timeoutMs) {
   if (timeoutMs == 0) return false;
   if (KeysBuffered() > 0) {
+    idleWithoutKey = 0;
+    return false;
+  }
+  if (script.empty() && DescriptorReady(timeoutMs)) {
     idleWithoutKey = 0;
     return false;
   }

@@ -18,7 +18,9 @@ struct ScriptExhausted : std::runtime_error {
 void StartHeadless();
 
 // Script keys. A key is delivered when the program waits for input (a key
-// read on an empty buffer, or the DOS idle call), one key per wait.
+// read on an empty buffer, or the DOS idle call), one key per wait. Once
+// the script has run out, a wait descriptor (presenter.h) with data ends a
+// wait as on the host.
 void ScriptKey(uint8_t ch, uint8_t scan = 0);
 void ScriptExtended(uint8_t scan);          // 0, scan
 void ScriptText(std::string_view cp437);    // each byte one key

@@ -21,6 +21,14 @@ namespace {
 
 const std::string kOneRecord = RecordBytes({"Ein Ereignis"});
 
+// A fault ends the program through whoever handled it before: the
+// sanitizer, when it is there, reports and exits with 1.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFaultCode = 1;
+#else
+constexpr int kFaultCode = 128 + SIGSEGV;
+#endif
+
 bool MainScreen(const Screen& s) { return s.Row(25).find("Löschen") != std::string::npos; }
 bool HalfBlocks(const Screen& s) { return s.altScreen && s.Contains("▀"); }
 
@@ -240,10 +248,10 @@ TEST_F(TerminalHabits, TheTerminalsModesComeBackAfterEveryWayOfEnding) {
     int code;
   } cases[] = {
       {"PIVARA, Alt-X", false, 0, 0},         {"PIVARA, SIGTERM", false, SIGTERM, 128 + SIGTERM},
-      {"PIVARA, SIGHUP", false, SIGHUP, 128 + SIGHUP}, {"PIVARA, SIGSEGV", false, SIGSEGV, 128 + SIGSEGV},
+      {"PIVARA, SIGHUP", false, SIGHUP, 128 + SIGHUP}, {"PIVARA, SIGSEGV", false, SIGSEGV, kFaultCode},
       {"PIVARA, SIGABRT", false, SIGABRT, 128 + SIGABRT}, {"PIVARA, SIGQUIT", false, SIGQUIT, 128 + SIGQUIT},
       {"promo, a key", true, 0, 0},           {"promo, SIGTERM ends the intro", true, SIGTERM, 0},
-      {"promo, SIGHUP ends the intro", true, SIGHUP, 0}, {"promo, SIGSEGV", true, SIGSEGV, 128 + SIGSEGV},
+      {"promo, SIGHUP ends the intro", true, SIGHUP, 0}, {"promo, SIGSEGV", true, SIGSEGV, kFaultCode},
       {"promo, SIGABRT", true, SIGABRT, 128 + SIGABRT},
   };
   for (const Case& c : cases) {
@@ -275,10 +283,14 @@ TEST_F(TerminalHabits, PromoWithADisplayItCannotReachDrawsInTheTerminal) {
       {{"DISPLAY", ":7777"}, {"SDL_VIDEODRIVER", "dummy"}},
       {{"WAYLAND_DISPLAY", "no-such-wayland-display"}},
   };
+  // SDL's start leaves a block of the system's D-Bus library behind, which
+  // the leak checker of a sanitizer build would count against promo.
+  Write("leaks.supp", "leak:libdbus-1.so\n");
   for (const auto& env : settings) {
     SCOPED_TRACE(env.begin()->second + (env.size() > 1 ? " " + env.rbegin()->second : ""));
     Options options;
     options.env = env;
+    options.env["LSAN_OPTIONS"] = "suppressions=" + (dir / "leaks.supp").string();
     options.unset = {env.count("DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY"};
     ASSERT_TRUE(Launch({}, options, PROMO_BINARY));
     ASSERT_TRUE(term->WaitFor(HalfBlocks)) << term->Snapshot().Dump();

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/host/headless.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_plain.h"
 #include "platform/keyboard.h"
@@ -132,6 +133,28 @@ TEST(UnanswerableWait, EndsTheProgramWithItsOneLine) {
   close(line[0]);
   close(line[1]);
   CurrentPresenter().Shutdown();
+}
+
+TEST(HeadlessWait, TheCallersDescriptorEndsAWaitAfterTheScript) {
+  platform::host::StartHeadless();
+  int line[2];
+  ASSERT_EQ(pipe(line), 0);
+  platform::AddWaitDescriptor(line[0]);
+  ASSERT_EQ(write(line[1], "x", 1), 1);
+  EXPECT_NO_THROW(platform::IdleUntilInput(-1));
+  EXPECT_NO_THROW(platform::IdleUntilInput(-1));
+  char c = 0;
+  ASSERT_EQ(read(line[0], &c, 1), 1);
+  // Nothing on the line and no key left: the script has run out.
+  EXPECT_THROW(
+      {
+        platform::IdleUntilInput(20);
+        platform::IdleUntilInput(20);
+      },
+      platform::host::ScriptExhausted);
+  platform::RemoveWaitDescriptor(line[0]);
+  close(line[0]);
+  close(line[1]);
 }
 
 }  // namespace
