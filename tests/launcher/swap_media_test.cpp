@@ -1,0 +1,243 @@
+// The swap media: the program's memory, and every further block it owns,
+// goes out to EMS, XMS or a hidden file and comes back byte for byte at
+// the same segments after a child has overwritten the free memory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/swap_media.h"
+#include "platform/dos_env.h"
+#include "platform/dos_faults.h"
+#include "platform/dos_files.h"
+#include "platform/dos_memory.h"
+#include "platform/dos_names.h"
+#include "platform/program_block.h"
+#include "platform/ems.h"
+#include "platform/machine.h"
+#include "platform/psp.h"
+#include "platform/video.h"
+#include "platform/xms.h"
+#include "runtime/heap.h"
+#include "screen/screen.h"
+#include "tests/support/support.h"
+
+namespace launcher {
+namespace {
+
+using namespace platform;
+
+std::string DosPathFor(const std::string& dos) { return ResolveDosName(dos).host; }
+
+constexpr uint16_t AllMedia = SwapToEms | SwapToXms | SwapToFile | HiddenSwapFile | KeepEnvironment;
+
+class SwapMedia : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(MachineProfile{}); }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    PowerOn();
+  }
+  void Start(const MachineProfile& p) {
+    testsupport::FreshMachine();
+    PowerOn(p);
+    rt::InitHeap();
+    std::filesystem::current_path(dir.host());
+    SetEnv("TMP", "");
+    SetEnv("TEMP", dir.dos());
+  }
+  // The program shrinks its block to the top of its heap, as the launcher
+  // does before a child, and owns two further blocks.
+  void OwnFurtherBlocks() {
+    psp = CurrentPsp();
+    FarPtr top = rt::HeapPtr();
+    ASSERT_TRUE(Int21_4A_Resize(psp, uint16_t(top.segment + 1 - psp)).ok());
+    DosResult a = Int21_48_Allocate(0x123), gap = Int21_48_Allocate(0x10), b = Int21_48_Allocate(0x456);
+    ASSERT_TRUE(a.ok() && gap.ok() && b.ok());
+    ASSERT_TRUE(Int21_49_Free(uint16_t(gap.value)).ok());
+    blocks = {uint16_t(a.value), uint16_t(b.value)};
+    for (uint16_t seg : blocks)
+      for (uint32_t i = 0; i < uint32_t(ReadMcb(uint16_t(seg - 1)).size) * 16; ++i)
+        *MemoryAt(Linear(seg, 0) + i) = uint8_t(i * 7 + seg);
+  }
+  std::vector<uint8_t> Snapshot() {
+    std::vector<uint8_t> out;
+    auto add = [&](uint16_t mcb, uint32_t paragraphs) {
+      for (uint32_t i = 0; i < paragraphs * 16; ++i) out.push_back(*MemoryAt(Linear(mcb, 0) + i));
+    };
+    add(uint16_t(psp - 1), uint32_t(ReadMcb(uint16_t(psp - 1)).size) + 1);
+    for (uint16_t seg : blocks) add(uint16_t(seg - 1), uint32_t(ReadMcb(uint16_t(seg - 1)).size) + 1);
+    // The resident part stays in memory, and the child run restores it;
+    // the launcher's own variables are the one other part that may differ.
+    std::fill(out.begin() + 16, out.begin() + 16 + ResidentParagraphs * 16, 0);
+    uint16_t at, size;
+    LauncherVariables(at, size);
+    uint32_t from = Linear(Program().dataSegment, at) - Linear(uint16_t(psp - 1), 0);
+    std::fill(out.begin() + from, out.begin() + from + size, 0);
+    return out;
+  }
+  // What the child run does between swap-out and swap-in: the resident
+  // part alone stays, a child takes and overwrites all free memory, and
+  // the own block grows back.
+  void ChildOverwritesMemory() {
+    CopyToResidentArea();
+    uint16_t size = ReadMcb(uint16_t(psp - 1)).size;
+    for (uint16_t seg : blocks) ASSERT_TRUE(Int21_49_Free(seg).ok());
+    ASSERT_TRUE(Int21_4A_Resize(psp, ResidentParagraphs).ok());
+    uint16_t largest = LargestFreeBlock();
+    DosResult child = Int21_48_Allocate(largest);
+    ASSERT_TRUE(child.ok());
+    FillMemory(Linear(uint16_t(child.value), 0), 0xCC, uint32_t(largest) * 16);
+    ASSERT_TRUE(Int21_49_Free(uint16_t(child.value)).ok());
+    ASSERT_TRUE(Int21_4A_Resize(psp, size).ok());
+  }
+  void RoundTrip(uint16_t flags, int8_t method) {
+    OwnFurtherBlocks();
+    std::string name;
+    ChooseSwapFile(flags, name);
+    ASSERT_EQ(PrepareSwap(flags, name), method);
+    std::vector<uint8_t> before = Snapshot();
+    EXPECT_EQ(ReadLE16(SwapControlBlock() + ScbFurtherBlocks), 2);
+    ASSERT_EQ(SwapOut(), 0);
+    EXPECT_TRUE(Snapshot() == before) << "swapping out changes nothing";
+    ChildOverwritesMemory();
+    ASSERT_TRUE(SwapIn());
+    EXPECT_TRUE(Snapshot() == before) << "every byte back at the same segments";
+    EXPECT_EQ(EmsHandlesInUse(), 0);
+    EXPECT_EQ(XmsHandlesInUse(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}), 0) << "the swap file is gone";
+  }
+
+  testsupport::TempDir dir;
+  uint16_t psp = 0;
+  std::vector<uint16_t> blocks;
+  std::filesystem::path home_ = std::filesystem::current_path();
+};
+
+TEST_F(SwapMedia, EmsFirstWithoutXmsFirst) { RoundTrip(AllMedia, SwapEms); }
+TEST_F(SwapMedia, XmsFirstWhenAskedFor) { RoundTrip(AllMedia | XmsFirst, SwapXms); }
+TEST_F(SwapMedia, TheFileWhenThereIsNoExtraMemory) {
+  MachineProfile p;
+  p.emsKb = 0;
+  p.xmsKb = 0;
+  Start(p);
+  RoundTrip(AllMedia, SwapFile);
+}
+
+TEST_F(SwapMedia, Ems2IsRefusedAndNoMediumIsFF) {
+  MachineProfile p;
+  p.emsVersion = 0x20;
+  p.xmsKb = 0;
+  Start(p);
+  std::string name;
+  EXPECT_EQ(PrepareSwap(SwapToEms | KeepEnvironment, name), NoMedium);
+  EXPECT_EQ(SwapControlBlock()[ScbSwapMethod], 0xFF);
+  EXPECT_EQ(EmsHandlesInUse(), 0);
+  EXPECT_EQ(PrepareSwap(SwapToEms | SwapToXms | KeepEnvironment, name), NoMedium);
+}
+
+TEST_F(SwapMedia, TheSwapFileIsHiddenUniqueAndPreallocated) {
+  MachineProfile p;
+  p.emsKb = 0;
+  p.xmsKb = 0;
+  Start(p);
+  uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+  std::string name;
+  ChooseSwapFile(flags, name);
+  EXPECT_TRUE(flags & CreateUnique);
+  EXPECT_EQ(name, dir.dos() + "\\");
+  ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
+  std::string made(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+  EXPECT_EQ(made.rfind(dir.dos() + "\\", 0), 0u);
+  DosResult attr = Int21_4300_GetAttributes(made);
+  ASSERT_TRUE(attr.ok());
+  EXPECT_TRUE(attr.value & AttrHidden);
+  uint32_t d = ReadMcb(uint16_t(CurrentPsp() - 1)).size - ResidentParagraphs;
+  EXPECT_EQ(std::filesystem::file_size(DosPathFor(made)), d * 16);
+  ReleaseMedium();
+  EXPECT_FALSE(std::filesystem::exists(DosPathFor(made)));
+}
+
+TEST_F(SwapMedia, AFullDiskFallsThroughAndLeavesNoFile) {
+  MachineProfile p;
+  p.emsKb = 0;
+  p.xmsKb = 0;
+  Start(p);
+  uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+  std::string name;
+  ChooseSwapFile(flags, name);
+  InjectDiskFull(1, 0);
+  EXPECT_EQ(PrepareSwap(flags, name), NoMedium);
+  ClearFaults();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}), 0);
+  // A file that cannot be created at all.
+  InjectFault(FaultOp::Create, 1, DosError::TooManyOpenFiles);
+  EXPECT_EQ(PrepareSwap(flags, name), NoMedium);
+}
+
+TEST_F(SwapMedia, Dos2NamesTheFileItselfInTheStepOrder) {
+  MachineProfile p;
+  p.dos = {2, 11};
+  Start(p);
+  uint16_t flags = SwapToFile;
+  std::string name;
+  ChooseSwapFile(flags, name);
+  EXPECT_FALSE(flags & CreateUnique);
+  EXPECT_EQ(name, dir.dos() + "\\$$AAAAAA.AAA");
+  for (const char* taken : {"$$AAAAAA.AAA", "$$AAAAAA.AAB"}) testsupport::WriteHostFile(dir.hostFile(taken), "");
+  ChooseSwapFile(flags, name);
+  EXPECT_EQ(name, dir.dos() + "\\$$AAAAAA.AAC");
+  testsupport::WriteHostFile(dir.hostFile("$$AAAAAA.AAZ"), "");
+  for (char c = 'C'; c < 'Z'; ++c) testsupport::WriteHostFile(dir.hostFile(std::string("$$AAAAAA.AA") + c), "");
+  ChooseSwapFile(flags, name);
+  EXPECT_EQ(name, dir.dos() + "\\$$AAAAAA.ABZ");
+}
+
+TEST_F(SwapMedia, TheTemporaryDirectoryCandidates) {
+  std::filesystem::create_directory(dir.hostFile("ro"));
+  SetEnv("TMP", dir.dos() + "\\missing");
+  SetEnv("TEMP", dir.dos() + "\\ro");
+  Int21_4301_SetAttributes(dir.dos() + "\\ro", AttrReadOnly);
+  std::string found;
+  ASSERT_TRUE(FindTempDir(found));
+  if (geteuid() != 0) EXPECT_EQ(found, dir.dos() + "\\") << "the current directory, after the read-only one";
+  Int21_4301_SetAttributes(dir.dos() + "\\ro", 0);
+  SetEnv("TEMP", "");
+  SetEnv("TMP", "");
+  ASSERT_TRUE(FindTempDir(found));
+  EXPECT_EQ(found, dir.dos() + "\\");
+}
+
+TEST_F(SwapMedia, TheRunningEditorsScreenAndHeapComeBack) {
+  for (int method : {SwapEms, SwapXms, SwapFile}) {
+    SCOPED_TRACE(method);
+    Start(MachineProfile{});
+    for (int col = 0; col < ScreenCols; ++col) PutCell(3, col, uint8_t('A' + col % 26), 0x1E);
+    screen::SaveScreen();
+    FarPtr text = rt::GetMem(300);
+    for (int i = 0; i < 300; ++i) rt::HeapBytes(text)[i] = uint8_t(i);
+    uint32_t maxAvail = rt::MaxAvail();
+    OwnFurtherBlocks();
+    uint16_t flags = method == SwapEms ? AllMedia : method == SwapXms ? AllMedia | XmsFirst : SwapToFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    ASSERT_EQ(PrepareSwap(flags, name), method);
+    ASSERT_EQ(SwapOut(), 0);
+    ChildOverwritesMemory();
+    Int10_00_SetMode(3);  // the child cleared the screen
+    ASSERT_TRUE(SwapIn());
+    screen::RestoreScreen();
+    EXPECT_EQ(CellChar(3, 25), 'Z');
+    EXPECT_EQ(CellAttr(3, 25), 0x1E);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(rt::HeapBytes(text)[i], uint8_t(i));
+    EXPECT_EQ(rt::MaxAvail(), maxAvail);
+    EXPECT_EQ(CodeImageByte(0x1234), PeekByte(Program().codeSegment, 0x1234));
+  }
+}
+
+}  // namespace
+}  // namespace launcher
