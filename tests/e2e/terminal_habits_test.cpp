@@ -143,6 +143,8 @@ TEST_F(TerminalHabits, TerminalsThatCannotShowTheScreenGetOneLine) {
        "PIVARA: TERM=dumb: unknown terminal, or one without cursor movement"},
       {"an unknown TERM", PIVARA_BINARY, {"EV.DAT"}, {{"TERM", "no-such-terminal"}},
        "PIVARA: TERM=no-such-terminal: unknown terminal, or one without cursor movement"},
+      {"TERM=dumb, no standard input", "/bin/sh", {"-c", "exec \"$0\" EV.DAT </dev/null", PIVARA_BINARY},
+       {{"TERM", "dumb"}}, "PIVARA: TERM=dumb: unknown terminal, or one without cursor movement"},
       {"output into a file", "/bin/sh", {"-c", "exec \"$0\" EV.DAT >out.txt", PIVARA_BINARY}, {},
        "PIVARA: standard output is no terminal: cannot show the screen"},
       {"promo on TERM=dumb", PROMO_BINARY, {}, {{"TERM", "dumb"}},
@@ -271,6 +273,45 @@ TEST_F(TerminalHabits, TheTerminalsModesComeBackAfterEveryWayOfEnding) {
     const Screen& s = term->Snapshot();
     EXPECT_FALSE(s.altScreen);
     EXPECT_TRUE(s.cursorVisible);
+  }
+}
+
+// promo's picture in as many colours as the terminal says it takes.
+TEST_F(TerminalHabits, PromoDrawsInTheColoursTheTerminalHas) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    Colour::Kind kind;
+    int lowest, highest;  // of the palette entries used
+  } cases[] = {
+      {"COLORTERM=truecolor", {{"COLORTERM", "truecolor"}}, Colour::Rgb, 0, 0},
+      {"COLORTERM=24bit", {{"COLORTERM", "24bit"}}, Colour::Rgb, 0, 0},
+      {"a terminal of 256 colours", {}, Colour::Indexed, 16, 255},
+      {"a terminal of 8 colours", {{"TERM", "xterm"}}, Colour::Indexed, 0, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options options;
+    options.env = c.env;
+    ASSERT_TRUE(StartPromo(options)) << term->Snapshot().Dump();
+    // The bars are drawn once the intro runs a while: wait for colours.
+    ASSERT_TRUE(term->WaitFor([](const Screen& s) {
+      int coloured = 0;
+      for (const Cell& cell : s.cells) coloured += cell.ch == U'▀' && cell.fg.kind != Colour::Default;
+      return coloured > 20;
+    }));
+    for (const Cell& cell : term->Snapshot().cells) {
+      if (cell.ch != U'▀') continue;
+      for (const Colour& colour : {cell.fg, cell.bg}) {
+        ASSERT_EQ(colour.kind, c.kind) << Describe(colour);
+        if (c.kind == Colour::Indexed) {
+          EXPECT_GE(colour.index, c.lowest) << Describe(colour);
+          EXPECT_LE(colour.index, c.highest) << Describe(colour);
+        }
+      }
+    }
+    term->Send("q");
+    EXPECT_EQ(ExitCode(), 0);
   }
 }
 
