@@ -117,7 +117,8 @@ TEST_F(DosNames, BadNamesAndDrivesGiveDefinedErrors) {
       {dir.dos() + "\\Data.DAT\\x.dat", DosError::PathNotFound},
       {dir.dos() + "\\Data.DAT\\", DosError::PathNotFound},
       {"D:\\X", DosError::InvalidDrive},
-      {"a:FILE", DosError::InvalidDrive},
+      {"a:FILE", DosError::NotReady},  // a floppy drive without a disk, no handler to ask
+      {"d:FILE", DosError::InvalidDrive},
       {"1:\\X", DosError::InvalidDrive},
       {"Z:\\SUB\\X", DosError::PathNotFound},
   };
@@ -200,7 +201,8 @@ TEST_F(DosNames, OnlyDrivesCAndZCanBeSelected) {
   EXPECT_EQ(ResolveDosName("C:data.dat").host, dir.hostFile("Data.DAT"));
   std::string cur;
   EXPECT_EQ(Int21_47_GetCurrentDir(4, cur).error, DosError::InvalidDrive);
-  EXPECT_EQ(Int21_47_GetCurrentDir(1, cur).error, DosError::InvalidDrive);
+  EXPECT_EQ(Int21_47_GetCurrentDir(1, cur).error, DosError::NotReady);  // A:, no disk
+  EXPECT_EQ(Int21_47_GetCurrentDir(5, cur).error, DosError::InvalidDrive);
   ResetDosNames();
   EXPECT_EQ(Int21_19_GetCurrentDrive(), DriveC);
 }
