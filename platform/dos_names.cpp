@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -42,26 +44,138 @@ std::vector<std::string> SplitHost(const std::string& path) {
   return parts;
 }
 
+// ---- aliases ---------------------------------------------------------------
+
+bool HoldableInDos(uint8_t c) { return !IsBadDosNameChar(c) && c != '\\' && c != ':'; }
+
+// A host name DOS can show as it stands: UTF-8 whose every character has a
+// CP437 code of its own that a DOS name may hold.
+bool IsPlainHostName(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size()) {
+    long u = DecodeUtf8(name.data(), name.size(), i);
+    if (u < 0x20) return false;  // malformed, or a control code
+    int c = Cp437FromUnicode(char32_t(u));
+    if (c < 0 || !HoldableInDos(uint8_t(c))) return false;
+  }
+  return true;
+}
+
+// The characters of a host name that DOS can hold, in CP437.
+std::string HoldablePart(std::string_view name) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    std::size_t at = i;
+    long u = DecodeUtf8(name.data(), name.size(), i);
+    if (u < 0) {
+      i = at + 1;
+      continue;
+    }
+    int c = u < 0x20 ? -1 : Cp437FromUnicode(char32_t(u));
+    if (c >= 0 && HoldableInDos(uint8_t(c))) out += char(c);
+  }
+  return out;
+}
+
+// Six hexadecimal digits of a hash of the host name's bytes (FNV-1a).
+std::string NameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+  h = (h ^ (h >> 24)) & 0xFFFFFF;
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out(6, '0');
+  for (int k = 5; k >= 0; --k, h >>= 4) out[std::size_t(k)] = digits[h & 15];
+  return out;
+}
+
+// stem~HASH.ext; the short form keeps at most six characters of the stem
+// and three of the extension.
+std::string AliasOf(std::string_view host, bool shortForm) {
+  std::size_t dot = host.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) dot = host.size();
+  std::string stem = HoldablePart(host.substr(0, dot));
+  std::string ext = dot < host.size() ? HoldablePart(host.substr(dot + 1)) : std::string();
+  if (shortForm) {
+    stem = stem.substr(0, 6);
+    ext = ext.substr(0, 3);
+  }
+  return stem + "~" + NameHash(host) + (ext.empty() ? "" : "." + ext);
+}
+
+std::string DosCapitals(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = char(DosUpperCase(uint8_t(c)));
+  return out;
+}
+
+// The aliases this program was shown, by their spelling in capitals, with
+// the host name each stands for; empty where two names share one.
+std::map<std::string, std::string>& ShownAliases() {
+  static auto* shown = new std::map<std::string, std::string>;
+  return *shown;
+}
+
+void RememberAlias(const std::string& alias, std::string_view host) {
+  auto [at, added] = ShownAliases().emplace(DosCapitals(alias), std::string(host));
+  if (!added && at->second != host) at->second.clear();
+}
+
+std::string ShownAlias(std::string_view host, bool shortForm) {
+  std::string alias = AliasOf(host, shortForm);
+  RememberAlias(alias, host);
+  return alias;
+}
+
+enum class Lookup { Missing, Found, Ambiguous };
+
 // The host entry of dir that a DOS component names: the exact spelling if
 // it exists, else the smallest (in byte order) of those equal but for case,
-// so that the choice never depends on the order the host lists them in.
-// Host names without an exact CP437 form only match exactly.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view dosComponent) {
+// so that the choice never depends on the order the host lists them in;
+// else the one entry whose alias it is. Two entries behind one alias are
+// neither taken.
+Lookup FindEntry(const std::string& dir, std::string_view dosComponent, std::string& found) {
   std::string wanted = Cp437ToUtf8(dosComponent);
   struct stat st;
-  if (lstat(JoinHostPath(dir, wanted).c_str(), &st) == 0) return wanted;
+  if (lstat(JoinHostPath(dir, wanted).c_str(), &st) == 0) {
+    found = wanted;
+    return Lookup::Found;
+  }
   DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
+  if (!d) return Lookup::Missing;
+  bool mayBeAlias = dosComponent.find('~') != std::string_view::npos;
   std::optional<std::string> best;
+  std::vector<std::string> aliased;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    std::string asDos = Utf8ToCp437(name);
-    if (Cp437ToUtf8(asDos) != name) continue;
-    if (DosNamesEqual(asDos, dosComponent) && (!best || name < *best)) best = name;
+    bool plain = IsPlainHostName(name);
+    if (plain && DosNamesEqual(Utf8ToCp437(name), dosComponent)) {
+      if (!best || name < *best) best = name;
+    } else if (mayBeAlias && ((!plain && DosNamesEqual(AliasOf(name, false), dosComponent)) ||
+                              DosNamesEqual(AliasOf(name, true), dosComponent))) {
+      aliased.push_back(name);
+    }
   }
   closedir(d);
-  return best;
+  if (best) {
+    found = *best;
+    return Lookup::Found;
+  }
+  if (aliased.size() > 1) return Lookup::Ambiguous;
+  if (aliased.empty()) return Lookup::Missing;
+  found = aliased[0];
+  return Lookup::Found;
+}
+
+// The host name a new file gets: the one behind an alias this program was
+// shown, else the name as written. Empty when the alias stands for two.
+std::string NewHostName(std::string_view dosComponent) {
+  if (dosComponent.find('~') != std::string_view::npos) {
+    auto at = ShownAliases().find(DosCapitals(dosComponent));
+    if (at != ShownAliases().end()) return at->second;
+  }
+  return Cp437ToUtf8(dosComponent);
 }
 
 bool IsHostDir(const std::string& path) {
@@ -69,11 +183,27 @@ bool IsHostDir(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// "C:\" and the DOS names of the host components; a path longer than
+// MaxDosDirectory has its components shortened from the first on until it
+// fits.
 std::string DosFromHostParts(const std::vector<std::string>& parts) {
+  std::vector<std::string> names;
+  std::size_t length = 2;
+  for (const auto& p : parts) {
+    names.push_back(DosComponentOfHost(p));
+    length += 1 + names.back().size();
+  }
+  for (std::size_t i = 0; i < parts.size() && length > MaxDosDirectory; ++i) {
+    if (parts[i] == "." || parts[i] == "..") continue;
+    std::string shorter = ShownAlias(parts[i], true);
+    if (shorter.size() >= names[i].size()) continue;
+    length -= names[i].size() - shorter.size();
+    names[i] = shorter;
+  }
   std::string dos = "C:\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) dos += '\\';
-    dos += Utf8ToCp437(parts[i]);
+    dos += names[i];
   }
   return dos;
 }
@@ -133,6 +263,40 @@ std::string HostParentPath(const std::string& host) {
   return cut == 0 || cut == std::string::npos ? "/" : host.substr(0, cut);
 }
 
+bool IsBadDosNameChar(uint8_t c) {
+  switch (c) {
+    case '*': case '?': case '<': case '>': case '|': case '"':
+      return true;
+    default:
+      return c < 0x20;
+  }
+}
+
+std::string DosComponentOfHost(std::string_view hostName) {
+  if (IsPlainHostName(hostName)) return Utf8ToCp437(hostName);
+  return ShownAlias(hostName, false);
+}
+
+std::string HostArgumentToDos(std::string_view word) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= word.size()) {
+    std::size_t end = std::min(word.find('/', start), word.size());
+    std::string_view part = word.substr(start, end - start);
+    // What the user typed stays as typed where CP437 can carry it, control
+    // codes and wildcards included: the DOS services judge them.
+    bool carried = true;
+    for (std::size_t i = 0; i < part.size() && carried;) {
+      long u = DecodeUtf8(part.data(), part.size(), i);
+      carried = u >= 0 && (u < 0x80 || Cp437FromUnicode(char32_t(u)) >= 0x7F);
+    }
+    out += carried ? Utf8ToCp437(part) : DosComponentOfHost(part);
+    if (end < word.size()) out += '/';
+    start = end + 1;
+  }
+  return out;
+}
+
 uint8_t DosUpperCase(uint8_t c) {
   if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
   switch (c) {
@@ -187,6 +351,12 @@ DosPath ResolveDosName(std::string_view name) {
       start = i + 1;
     }
   }
+  for (std::size_t i = 0; i < components.size(); ++i)
+    for (char c : components[i])
+      if (IsBadDosNameChar(uint8_t(c))) {
+        out.error = i + 1 == components.size() ? DosError::FileNotFound : DosError::PathNotFound;
+        return out;
+      }
   if (drive == DriveZ) return ResolveOnZ(components);
 
   std::vector<std::string> parts;
@@ -214,18 +384,23 @@ DosPath ResolveDosName(std::string_view name) {
       dir = hostOf();
       continue;
     }
-    auto found = FindEntry(dir, c);
-    if (found) {
-      parts.push_back(*found);
-      dir = JoinHostPath(dir, *found);
+    std::string found;
+    Lookup lookup = FindEntry(dir, c, found);
+    if (lookup == Lookup::Found) {
+      parts.push_back(found);
+      dir = JoinHostPath(dir, found);
       if (!last && !IsHostDir(dir)) {
         out.error = DosError::PathNotFound;
         return out;
       }
-    } else if (last) {
-      parts.push_back(Cp437ToUtf8(c));
-      dir = JoinHostPath(dir, parts.back());
+    } else if (lookup == Lookup::Missing && last && !(found = NewHostName(c)).empty()) {
+      parts.push_back(found);
+      dir = JoinHostPath(dir, found);
       exists = false;
+    } else if (lookup == Lookup::Ambiguous || last) {
+      // An alias of two host names names neither.
+      out.error = DosError::AccessDenied;
+      return out;
     } else {
       out.error = DosError::PathNotFound;
       return out;
@@ -251,8 +426,8 @@ std::string HostPathToDos(std::string_view hostPath) {
     p = std::filesystem::path(cwd ? *cwd : std::string("/")) / p;
   }
   std::string normal = p.lexically_normal().string();
-  std::string dos = "C:";
-  for (char c : Utf8ToCp437(normal)) dos += c == '/' ? '\\' : c;
+  std::string dos = DosFromHostParts(SplitHost(normal));
+  if (normal.size() > 1 && normal.back() == '/') dos += '\\';
   return dos;
 }
 
@@ -277,10 +452,7 @@ DosResult Int21_47_GetCurrentDir(uint8_t drive, std::string& dir) {
   if (d != DriveC) return DosFail(DosError::InvalidDrive);
   auto cwd = HostCwd();
   if (!cwd) return DosFail(DosError::InvalidDrive);
-  std::string out;
-  for (char c : Utf8ToCp437(*cwd)) out += c == '/' ? '\\' : c;
-  while (!out.empty() && out[0] == '\\') out.erase(0, 1);
-  dir = out;
+  dir = DosFromHostParts(SplitHost(*cwd)).substr(3);  // without "C:\"
   return DosOk();
 }
 

@@ -35,8 +35,29 @@ struct DosPath {
 // Resolves a DOS name against the current drive and directory. A missing
 // last component is no error (exists = false; host and dos then carry the
 // name as written). An empty name gives 2, a name longer than 255
-// characters or holding a NUL gives 3.
+// characters or holding a NUL gives 3. A name DOS cannot hold (wildcards,
+// < > | " or control codes) gives 2 in its last component and 3 in a
+// directory on the way, so nothing is ever created under it.
 DosPath ResolveDosName(std::string_view name);
+
+// Characters no DOS file name holds: * ? < > | " and the control codes.
+bool IsBadDosNameChar(uint8_t c);
+
+// Host names that DOS cannot show as they are -- bytes that are not UTF-8,
+// characters without a CP437 form, characters no DOS name holds, "\" and
+// ":" -- are shown under an alias: the characters that DOS can hold, a
+// tilde and six hexadecimal digits of a hash of the host name, then the
+// extension, "€uro.dat" as "uro~A1B2C3.dat". A directory path too long for
+// DOS is shown with short aliases of its first components ("abcdef~A1B2C3"
+// for a long name) until it fits in MaxDosDirectory characters. Both lead
+// back to the host name: in a lookup an alias matches the one entry it
+// stands for (never one of two), and a new file created under an alias
+// this program was shown gets the host name the alias stands for.
+constexpr std::size_t MaxDosDirectory = 200;
+std::string DosComponentOfHost(std::string_view hostName);
+// The DOS form of a command-line word: parts with a CP437 form as they are
+// (wildcards and all, for DOS to judge), parts without one as aliases.
+std::string HostArgumentToDos(std::string_view word);
 
 // Host path helpers: dir + "/" + name (no doubled slash at the root), and
 // the directory a host path lies in.
@@ -44,7 +65,8 @@ std::string JoinHostPath(const std::string& dir, const std::string& name);
 std::string HostParentPath(const std::string& host);
 
 // A host path in DOS form, "C:\home\user"; a relative one is taken against
-// the host's current directory. Characters without a CP437 form become '?'.
+// the host's current directory. Names are shown as DosComponentOfHost
+// shows them, and a long path is shortened as above.
 std::string HostPathToDos(std::string_view hostPath);
 
 // CP437 letters folded to capitals as DOS compares names.

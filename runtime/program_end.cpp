@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/codepage.h"
 #include "platform/dos_env.h"
+#include "platform/dos_names.h"
 #include "platform/machine.h"
 #include "platform/presenter.h"
 #include "runtime/console.h"
@@ -114,7 +114,8 @@ int ParamCount() { return argCount > 0 ? argCount - 1 : 0; }
 std::string ParamStr(int index) {
   if (index == 0) return platform::ProgramPathDos();
   if (index < 0 || index >= argCount || !argValues) return {};
-  return platform::Utf8ToCp437(argValues[index]);  // DOS hands the program CP437
+  // DOS hands the program CP437; a name without a CP437 form, its alias.
+  return platform::HostArgumentToDos(argValues[index]);
 }
 
 void ResetProgramEnd() {
