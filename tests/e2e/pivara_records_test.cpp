@@ -4,6 +4,7 @@
 // file then holds exactly the expected bytes. On a large file the progress
 // bars of deletion and import move while the work runs.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <functional>
@@ -122,6 +123,26 @@ TEST_F(PivaraRecords, InsertDeleteSearchAndImportInOneSession) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t r = 0; r < want.size() / kRecord; ++r)
     EXPECT_TRUE(got.compare(r * kRecord, kRecord, want, r * kRecord, kRecord) == 0) << "record " << r;
+}
+
+// The import ends waiting for a key with the records it appended still in
+// the run time's buffers; a session killed then has lost none of them.
+TEST_F(PivaraRecords, ImportedRecordsAreOnDiskWhileTheLastKeyIsAwaited) {
+  const std::string events = RecordBytes({"Eins"}) + RecordBytes({"Zwei"});
+  std::string more;
+  for (int i = 0; i < 40; ++i) more += RecordBytes({"Import " + std::to_string(i)});
+  Write("EVENTS.DAT", events);
+  Write("MEHR.DAT", more);
+  Start("1/2 (AKTIV)");
+  term->SendKey("Alt-I");
+  ASSERT_TRUE(Shows("Dateiname der Import-Datei :")) << term->Snapshot().Dump();
+  term->Send("mehr.dat\ra");
+  ASSERT_TRUE(term->WaitFor([](const Screen& s) {
+    return s.Text(15, 11, 19) == "Datensatz-Nr. : 39 " && BarCells(s) == 50;
+  })) << term->Snapshot().Dump();
+  term->SignalForeground(SIGKILL);
+  EXPECT_EQ(term->WaitForExit(), 128 + SIGKILL);
+  EXPECT_TRUE(Read("EVENTS.DAT") == events + more) << Read("EVENTS.DAT").size() / kRecord << " records";
 }
 
 TEST_F(PivaraRecords, ProgressBarsMoveWhileALargeFileIsRebuiltAndImported) {
