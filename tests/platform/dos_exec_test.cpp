@@ -87,7 +87,7 @@ TEST_F(DosExec, TheChildOwnsTheFreeMemoryAndGivesItBack) {
 
 TEST_F(DosExec, WhatCannotRun) {
   Script("plain.txt", "exit 0\n", 0644);
-  MakeFile("junk.bin", std::string("\x01\x02\x03\x04 not a program", 21));
+  MakeFile("junk.bin", "\x01\x02\x03\x04 not a program");
   chmod(dir.hostFile("junk.bin").c_str(), 0755);
   MakeDir("sub");
   EXPECT_EQ(Exec(dir.dosFile("MISSING.EXE"), "").error, DosError::FileNotFound);
