@@ -1,10 +1,132 @@
 #include "launcher/run_command.h"
 
+#include "launcher/child_run.h"
+#include "launcher/find_program.h"
+#include "launcher/redirections.h"
+#include "launcher/swap_media.h"
+#include "platform/dos_files.h"
+#include "platform/dos_memory.h"
+#include "platform/psp.h"
+#include "runtime/heap.h"
+#include "strutil/strutil.h"
+
 namespace launcher {
 
-std::string ComSpec;
-std::string ComSpecArgs;
+uint16_t LauncherResult = 0;
 
-void LauncherInit() { ComSpec.clear(); }
+namespace {
+constexpr uint32_t kLeastHeap = 4096;
+constexpr uint16_t kAllMedia = SwapToEms | SwapToXms | SwapToFile | NoPreallocOnNetwork;
+
+void SkipLeading(std::string& s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] == ' ') ++n;
+  s.erase(0, n);
+}
+
+// Paragraphs from the PSP up to a point of the heap.
+uint16_t ParagraphsUpTo(platform::FarPtr p) {
+  uint32_t from = platform::Linear(platform::CurrentPsp(), 0);
+  return uint16_t(platform::Paragraphs(platform::Linear(p) - from));
+}
+
+// A name DOS reports attributes for that is neither a directory nor a
+// volume label.
+bool IsFileEntry(const std::string& name) {
+  platform::DosResult r = platform::Int21_4300_GetAttributes(name);
+  return r.ok() && !(r.value & (platform::AttrDirectory | platform::AttrVolume));
+}
+
+// The program word as written, else in each directory of PATH: the name
+// found (the directory as PATH writes it), or empty.
+std::string FindAlongPath(const std::string& word) {
+  if (IsFileEntry(word)) return word;
+  std::string path = EnvironmentValue("PATH");
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find(';', at);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(at, end - at);
+    at = end + 1;
+    if (!dir.empty() && dir.back() != ':' && dir.back() != '\\') dir += '\\';
+    if (IsFileEntry(dir + word)) return dir + word;
+  }
+  return {};
+}
+
+// A run of a program chosen by RunCommand: with swapping through
+// ExecProgram, or plainly for a pipe. For a pipe the interpreter is the
+// value of COMSPEC as it stands.
+uint16_t Run(bool piped, const std::string& program, const std::string& parameters, uint16_t flags) {
+  if (!piped) return ExecProgram(program, parameters, flags);
+  std::string runs = program.empty() ? EnvironmentValue("COMSPEC") : program;
+  if (parameters.size() > MaxCommandTail) return CommandLineTooLong;
+  return RunWithoutSwapping(runs, parameters);
+}
+
+uint16_t Choose(const std::string& line, bool piped) {
+  std::string command = line;
+  SkipLeading(command);
+  std::size_t blank = command.find(' ');
+  std::string word = command.substr(0, blank);
+  // The parameters follow the word and the one character behind it.
+  std::string parameters = blank == std::string::npos ? std::string() : command.substr(blank + 1);
+  auto throughInterpreter = [&] { return Run(piped, "", "/C " + command, kAllMedia | HiddenSwapFile); };
+
+  if (word.find('.') != std::string::npos) {
+    if (strutil::UpperCase(command).find(".BTM") != std::string::npos) return throughInterpreter();
+    if (word.find('\\') != std::string::npos) return Run(piped, word, parameters, kAllMedia | HiddenSwapFile | XmsFirst);
+    std::string found = FindAlongPath(word);
+    if (found.empty()) return throughInterpreter();
+    return Run(piped, found, parameters, kAllMedia | HiddenSwapFile);
+  }
+  if (command.empty()) {
+    std::string comspec = EnvironmentValue("COMSPEC");
+    return Run(piped, comspec, "", kAllMedia | HiddenSwapFile | XmsFirst);
+  }
+  return throughInterpreter();
+}
+}  // namespace
+
+uint16_t ExecProgram(std::string Program, std::string Parameters, uint16_t SwapFlags) {
+  DetermineInterpreter();
+  int16_t kind = FindProgram(Program);
+  if (kind <= NotFound) return uint16_t(ProgramNotFound + uint16_t(-kind));
+  if (kind == BatchFile || kind == Interpreter) {
+    if (ComSpec.empty()) return InterpreterUnknown;
+    Parameters = kind == BatchFile ? ComSpecArgs + "/C " + Program + " " + Parameters : ComSpecArgs + Parameters;
+    Program = ComSpec;
+  }
+  Redirections names;
+  uint16_t result;
+  std::size_t at = Parameters.find_first_of("<>");
+  if (at != std::string::npos && !ParseRedirections(Parameters, at, names)) {
+    result = FaultyRedirection;
+  } else if (Parameters.size() > MaxCommandTail) {
+    result = CommandLineTooLong;
+  } else {
+    result = SwapAndRun(Program, Parameters, SwapFlags, names);
+  }
+  FreeRedirections(names);
+  return result;
+}
+
+uint16_t RunCommand(const std::string& CommandLine) {
+  if (rt::MaxAvail() < kLeastHeap) return LauncherResult = HeapTooSmall;
+  bool redirected = CommandLine.find_first_of("<>") != std::string::npos;
+  bool piped = CommandLine.find('|') != std::string::npos;
+  uint16_t psp = platform::CurrentPsp();
+  if (!redirected) {
+    // The heap above what is in use goes back to DOS while the child runs.
+    platform::DosResult shrunk = platform::Int21_4A_Resize(psp, ParagraphsUpTo(rt::HeapPtr()));
+    if (!shrunk.ok()) return LauncherResult = shrunk.error;
+  }
+  uint16_t result = Choose(CommandLine, piped);
+  if (!redirected) {
+    platform::DosResult grown = platform::Int21_4A_Resize(psp, ParagraphsUpTo(rt::HeapEnd()));
+    if (!grown.ok()) result = grown.error;
+  }
+  return LauncherResult = result;
+}
 
 }  // namespace launcher
