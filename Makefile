@@ -14,7 +14,7 @@ INSTALL_TARGETS  := PIVARA promo_program
 INSTALL_PROGRAMS := editor/PIVARA promo/promo
 MAN_PAGES        := man/pivara.1 man/promo.1
 
-.PHONY: run test build setup asan-test bench clean install uninstall
+.PHONY: run test build setup asan-test bench clean install uninstall fuzz
 
 setup:
 	@bash scripts/setup
@@ -38,6 +38,20 @@ asan-test: setup
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DPIVARA_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The fuzz programs (clang, libFuzzer, AddressSanitizer and UBSan), each run
+# for FUZZ_SECONDS; FUZZ_TARGETS picks some of them. What breaks one is kept
+# in fuzz/regressions/, which `make test` replays.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_FLAGS   := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVARA_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	@bash scripts/run-bench $(BUILD)

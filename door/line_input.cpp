@@ -118,7 +118,8 @@ struct Field {
         return 0;
       case KeyDel:
         if (pos < len()) text.erase(std::size_t(pos), 1);
-        RedrawTail(pos);
+        // Behind the text of a full field the pad would land right of it.
+        if (len() < maxLen) RedrawTail(pos);
         return 0;
       case KeyCtrlLeft:
         WordLeft();
