@@ -141,6 +141,9 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
   std::string target = to.host;
   if (to.exists) {
     if (!SameFile(from.host, to.host)) return DosFail(DosError::AccessDenied);
+    // Named by its alias, a file keeps its host name.
+    std::string_view own = LastComponent(to.host);
+    if (!ShownAsItIs(own) || !DosNamesEqual(Utf8ToCp437(own), LastComponent(newName))) return DosOk();
     // The same file under another spelling: a change of case only.
     target = JoinHostPath(HostParentPath(to.host), Cp437ToUtf8(LastComponent(newName)));
   }
@@ -270,8 +273,7 @@ DosResult Int21_4E_FindFirst(std::string_view pattern, uint16_t attributes, Find
       while (dirent* e = readdir(dir)) {
         std::string host = e->d_name;
         if (host == "." || host == "..") continue;
-        std::string dos = Utf8ToCp437(host);
-        if (Cp437ToUtf8(dos) == host && DosWildcardMatch(last, dos)) names.push_back(host);
+        if (DosWildcardMatch(last, DosComponentOfHost(host))) names.push_back(host);
       }
       closedir(dir);
       std::sort(names.begin(), names.end());
@@ -303,7 +305,7 @@ DosResult Int21_4F_FindNext(FindData& dta) {
     dta.attributes = attr;
     dta.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
     PackTime(st.st_mtime, dta);
-    dta.name = Utf8ToCp437(name);
+    dta.name = DosComponentOfHost(name);
     return DosOk();
   }
   return DosFail(DosError::NoMoreFiles);

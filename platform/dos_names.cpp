@@ -48,9 +48,11 @@ std::vector<std::string> SplitHost(const std::string& path) {
 
 bool HoldableInDos(uint8_t c) { return !IsBadDosNameChar(c) && c != '\\' && c != ':'; }
 
-// A host name DOS can show as it stands: UTF-8 whose every character has a
-// CP437 code of its own that a DOS name may hold.
-bool IsPlainHostName(std::string_view name) {
+}  // namespace
+
+// UTF-8 whose every character has a CP437 code of its own that a DOS name
+// may hold.
+bool ShownAsItIs(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     long u = DecodeUtf8(name.data(), name.size(), i);
@@ -61,6 +63,7 @@ bool IsPlainHostName(std::string_view name) {
   return true;
 }
 
+namespace {
 // The characters of a host name that DOS can hold, in CP437.
 std::string HoldablePart(std::string_view name) {
   std::string out;
@@ -149,7 +152,7 @@ Lookup FindEntry(const std::string& dir, std::string_view dosComponent, std::str
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    bool plain = IsPlainHostName(name);
+    bool plain = ShownAsItIs(name);
     if (plain && DosNamesEqual(Utf8ToCp437(name), dosComponent)) {
       if (!best || name < *best) best = name;
     } else if (mayBeAlias && ((!plain && DosNamesEqual(AliasOf(name, false), dosComponent)) ||
@@ -273,7 +276,7 @@ bool IsBadDosNameChar(uint8_t c) {
 }
 
 std::string DosComponentOfHost(std::string_view hostName) {
-  if (IsPlainHostName(hostName)) return Utf8ToCp437(hostName);
+  if (ShownAsItIs(hostName)) return Utf8ToCp437(hostName);
   return ShownAlias(hostName, false);
 }
 

@@ -55,6 +55,8 @@ bool IsBadDosNameChar(uint8_t c);
 // this program was shown gets the host name the alias stands for.
 constexpr std::size_t MaxDosDirectory = 200;
 std::string DosComponentOfHost(std::string_view hostName);
+// Whether DOS is shown the host name as it stands (no alias).
+bool ShownAsItIs(std::string_view hostName);
 // The DOS form of a command-line word: parts with a CP437 form as they are
 // (wildcards and all, for DOS to judge), parts without one as aliases.
 std::string HostArgumentToDos(std::string_view word);

@@ -363,6 +363,36 @@ TEST_F(DosNames, AnAliasLeadsBackToItsOwnHostFileOnly) {
   EXPECT_EQ(Content("€uro.dat"), "euro");
 }
 
+// The directory search shows each file under the name that leads back to
+// it; a rename that only changes an alias's case keeps the host name.
+TEST_F(DosNames, TheDirectorySearchAndARenameKeepToTheAlias) {
+  MakeFile("€uro.dat", "euro");
+  MakeFile("?URO.DAT", "wild");
+  std::vector<std::string> listed;
+  FindData dta;
+  for (DosResult r = Int21_4E_FindFirst("*.DAT", 0, dta); r.ok(); r = Int21_4F_FindNext(dta)) listed.push_back(dta.name);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> expected{"Data.DAT", DosComponentOfHost("?URO.DAT"), DosComponentOfHost("€uro.dat")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  for (const std::string& name : listed) {
+    DosResult h = Int21_3D_Open(name, OpenRead);
+    ASSERT_EQ(h.error, 0) << name;
+    char first = 0;
+    Int21_3F_Read(uint16_t(h.value), &first, 1);
+    Int21_3E_Close(uint16_t(h.value));
+    EXPECT_EQ(first, name == "Data.DAT" ? 'x' : name[0] == 'U' ? 'w' : 'e') << name;
+  }
+
+  std::string euro = DosComponentOfHost("€uro.dat");
+  ASSERT_EQ(Int21_56_Rename(euro, Capitals(euro)).error, 0);
+  EXPECT_EQ(Content("€uro.dat"), "euro");
+  EXPECT_FALSE(HostExists(Capitals(euro)));
+  // A name DOS can show still changes its case.
+  ASSERT_EQ(Int21_56_Rename("data.dat", "DATA.DAT").error, 0);
+  EXPECT_TRUE(HostExists("DATA.DAT"));
+}
+
 // A file the program creates under an alias it was shown (from the command
 // line, say) gets the host name the alias stands for.
 TEST_F(DosNames, AFileCreatedUnderAnAliasGetsTheHostName) {
