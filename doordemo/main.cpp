@@ -1,0 +1,66 @@
+// doordemo: a door for today's BBS software, to try the door library (and
+// a door set-up) with a real caller.
+#include <cstdio>
+
+#include "door/door_core.h"
+#include "door/remote_start.h"
+#include "doordemo/demo.h"
+#include "doordemo/options.h"
+#include "doordemo/setup.h"
+#include "platform/clock.h"
+#include "platform/fossil.h"
+#include "platform/host/terminal.h"
+#include "platform/presenter.h"
+#include "runtime/console.h"
+#include "runtime/program_end.h"
+#include "runtime/program_options.h"
+#include "strutil/strutil.h"
+
+namespace {
+
+doordemo::Options options;
+doordemo::Setup setup;
+
+// A listening door shows where it listens until its caller comes; Esc ends
+// the wait.
+void WaitForCaller() {
+  rt::WriteLn("DOORDEMO is waiting for a telnet caller on " + setup.config.line.address + ":" +
+              std::to_string(setup.listenPort) + " (Esc ends)");
+  for (;;) {
+    platform::PresentNow();
+    if (platform::FossilWaitForCaller(100)) break;
+    if (rt::KeyPressed() && rt::ReadKey() == 27) rt::Halt(0);
+  }
+  rt::ClrScr();
+}
+
+void Body() {
+  std::string error;
+  if (!doordemo::Prepare(options, setup, error)) {
+    std::fprintf(stderr, "doordemo: %s\n", error.c_str());
+    rt::Halt(2);
+  }
+  platform::host::StartTerminal();
+  strutil::StrUtilInit();
+  door::DoorInit();
+  if (setup.config.line.kind == door::RemoteLine::Listen) WaitForCaller();
+  setup.config.inactivityHook = doordemo::InactivityHook;
+  setup.config.minuteHook = doordemo::MinuteHook;
+  door::StartRemoteMode(setup.config);
+  doordemo::RunDemo();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string refusal;
+  options = doordemo::ReadOptions(args, refusal);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "doordemo: %s\n", refusal.c_str());
+    return rt::RefusedCommandLine;
+  }
+  if (options.help) return doordemo::ShowHelp();
+  if (options.version) return rt::ShowVersion("doordemo", doordemo::Version);
+  return rt::RunProgram(argc, argv, Body);
+}

@@ -1,0 +1,107 @@
+#include "doordemo/setup.h"
+
+#include "door/drop_files.h"
+#include "platform/dos_files.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "strutil/strutil.h"
+
+namespace doordemo {
+
+namespace {
+
+// A host name from the command line as the program's DOS layer takes it.
+std::string Dos(const std::string& hostName) { return rt::Utf8ToCp437(hostName); }
+
+bool IsDirectory(const std::string& name) {
+  platform::DosResult r = platform::Int21_4300_GetAttributes(name);
+  return r.ok() && (r.value & platform::AttrDirectory);
+}
+
+// -1 when the file is missing (or no file).
+long FileSize(const std::string& name) {
+  platform::DosResult r = platform::Int21_4300_GetAttributes(name);
+  if (!r.ok() || (r.value & platform::AttrDirectory)) return -1;
+  platform::DosResult open = platform::Int21_3D_Open(name, platform::OpenRead);
+  if (!open.ok()) return -1;
+  uint16_t handle = uint16_t(open.value);
+  platform::DosResult end = platform::Int21_42_Seek(handle, platform::SeekEnd, 0);
+  platform::Int21_3E_Close(handle);
+  return end.ok() ? long(end.value) : -1;
+}
+
+// A file in a directory, with the directory's own kind of separator.
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.find('/') != std::string::npos && dir.find('\\') == std::string::npos)
+    return dir.ends_with("/") ? dir + name : dir + "/" + name;
+  return strutil::AddBackslash(dir) + name;
+}
+
+}  // namespace
+
+bool Prepare(const Options& options, Setup& setup, std::string& error) {
+  door::RemoteConfig& c = setup.config;
+  c.systemDir = options.systemDir.empty() ? rt::GetDir(0) : Dos(options.systemDir);
+  if (!IsDirectory(c.systemDir)) {
+    error = "the system directory " + options.systemDir + " does not exist";
+    return false;
+  }
+  c.dropFile = options.dropFile.empty() ? Join(c.systemDir, "EXITINFO.BBS") : Dos(options.dropFile);
+
+  // The drop file, or DOOR32.SYS to make one from.
+  long size = FileSize(c.dropFile);
+  std::string door32 = options.door32.empty() ? Join(c.systemDir, "DOOR32.SYS") : Dos(options.door32);
+  bool needDoor32 = !options.door32.empty() || size < 0;
+  if (needDoor32) {
+    if (FileSize(door32) < 0) {
+      error = size < 0 ? "no drop file: neither " + c.dropFile + " nor " + door32 + " exists"
+                       : door32 + " does not exist";
+      return false;
+    }
+    if (!door::ReadDoor32(door32, setup.door32, error)) return false;
+  }
+  if (size >= 0 && size < long(door::DropFileSize)) {
+    error = c.dropFile + " is no EXITINFO.BBS (" + std::to_string(size) + " bytes)";
+    return false;
+  }
+  setup.fromDoor32 = size < 0;
+  if (setup.fromDoor32) c.door32 = &setup.door32;
+
+  c.node = uint8_t(options.node ? options.node : needDoor32 ? setup.door32.node : 1);
+  c.userRecord = needDoor32 ? uint32_t(setup.door32.userRecord) : 0;
+  c.logFile = options.logFile.empty() ? Join(c.systemDir, "DOORDEMO.LOG") : Dos(options.logFile);
+  if (!options.languageFile.empty()) {
+    c.languageFile = Dos(options.languageFile);
+    if (FileSize(c.languageFile) < 0) {
+      error = "the language file " + options.languageFile + " does not exist";
+      return false;
+    }
+  }
+
+  // The connection.
+  door::RemoteLine& line = c.line;
+  if (!options.door32.empty()) {
+    switch (setup.door32.commType) {
+      case 0: line.kind = door::RemoteLine::Local; break;
+      case 2:
+        line.kind = door::RemoteLine::Socket;
+        line.socket = int(setup.door32.commHandle);
+        break;
+      default:
+        error = door32 + " names a serial line; give it with -C DEVICE";
+        return false;
+    }
+  } else if (options.handle >= 0) {
+    line.kind = door::RemoteLine::Socket;
+    line.socket = int(options.handle);
+  } else if (!options.listen.empty()) {
+    line.kind = door::RemoteLine::Listen;
+    SplitAddress(options.listen, line.address, line.port);
+  } else if (!options.device.empty()) {
+    line.kind = door::RemoteLine::Serial;
+    line.device = options.device;
+  }
+  return door::AttachLine(line, error, &setup.listenPort);
+}
+
+}  // namespace doordemo

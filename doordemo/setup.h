@@ -1,0 +1,24 @@
+// From the command line to the door's configuration: the files and the
+// connection checked before anything reaches the caller.
+#pragma once
+#include <string>
+
+#include "door/door32_sys.h"
+#include "door/remote_start.h"
+#include "doordemo/options.h"
+
+namespace doordemo {
+
+struct Setup {
+  door::RemoteConfig config;
+  door::Door32Info door32;
+  bool fromDoor32 = false;  // the drop file is made from DOOR32.SYS
+  uint16_t listenPort = 0;
+};
+
+// false and a one-line reason when the system directory, the drop file
+// (or DOOR32.SYS), the language file or the connection cannot be used. On
+// success the line is attached to the FOSSIL port.
+bool Prepare(const Options& options, Setup& setup, std::string& error);
+
+}  // namespace doordemo

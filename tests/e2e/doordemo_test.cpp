@@ -1,0 +1,178 @@
+// doordemo end to end: the door in one terminal (the sysop's screen with
+// its status line), a real telnet client in another (the caller's), both
+// on a loopback connection.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* TelnetClient = "/usr/bin/telnet";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class DoorDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "doordemo-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // The sample files of examples/door and a drop file from its generator.
+  void SampleBbs(const char* terminal = "ansi") {
+    for (const char* name : {"WELCOME.ANS", "WELCOME.ASC", "NEWS.ASC"})
+      fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
+    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() +
+                          "' " + terminal;
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  bool StartDoor(std::vector<std::string> args) {
+    Options o;
+    o.args = std::move(args);
+    o.workDir = dir.string();
+    bool ok = door.Start(DOORDEMO_BINARY, o);
+    EXPECT_TRUE(ok) << door.Error();
+    return ok;
+  }
+
+  fs::path dir;
+  TerminalSession door;
+};
+
+TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
+  ASSERT_TRUE(StartDoor({"--version"}));
+  EXPECT_EQ(door.WaitForExit(), 0);
+  EXPECT_EQ(door.Snapshot().Row(1), "doordemo 1.0");
+
+  TerminalSession help;
+  Options o;
+  o.args = {"--help"};
+  ASSERT_TRUE(help.Start(DOORDEMO_BINARY, o));
+  EXPECT_EQ(help.WaitForExit(), 0);
+  EXPECT_TRUE(help.Snapshot().Contains("usage: doordemo [-D DOOR32.SYS | -H HANDLE | -P 127.0.0.1:PORT | -C DEVICE]"));
+
+  SampleBbs();
+  struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"-X"}, "doordemo: unknown option \"-X\""},
+      {{"-P", "10.0.0.1:23"}, "doordemo: 10.0.0.1 is not a loopback address"},
+      {{"-P", "0.0.0.0:2323"}, "doordemo: 0.0.0.0 is not a loopback address"},
+      {{"-P", "127.0.0.1"}, "doordemo: -P needs ADDRESS:PORT, not \"127.0.0.1\""},
+      {{"-H", "5", "-P", "127.0.0.1:0"}, "doordemo: only one of -D, -H, -P and -C"},
+      {{"-H", "99"}, "doordemo: handle 99 is no socket"},
+      {{"-N", "0"}, "doordemo: -N needs a node number from 1 to 255, not \"0\""},
+      {{"-E", "MISSING.BBS"}, "doordemo: no drop file: neither MISSING.BBS nor"},
+      {{"stray"}, "doordemo: takes no arguments, but was given \"stray\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    TerminalSession s;
+    Options ro;
+    ro.args = c.args;
+    ro.workDir = dir.string();
+    ASSERT_TRUE(s.Start(DOORDEMO_BINARY, ro));
+    EXPECT_EQ(s.WaitForExit(), 2);
+    const Screen& screen = s.Snapshot();
+    // One line, wrapped where a long path makes it wider than the terminal.
+    std::string line = screen.Row(1).size() == 80 ? screen.Row(1) + screen.Row(2) : screen.Row(1);
+    EXPECT_TRUE(line.starts_with(c.message)) << screen.Dump();
+    EXPECT_EQ(screen.Row(line.size() > 80 ? 3 : 2), "") << screen.Dump();
+    EXPECT_FALSE(screen.altScreen) << "the screen was taken for a refusal";
+  }
+  EXPECT_FALSE(fs::exists(dir / "DOORDEMO.LOG"));
+}
+
+TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
+  ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
+  SampleBbs();
+  ASSERT_TRUE(StartDoor({"-P", "127.0.0.1:0"}));
+  ASSERT_TRUE(door.WaitForText("waiting for a telnet caller on 127.0.0.1:")) << door.Snapshot().Dump();
+  std::smatch port;
+  std::string waiting = door.Snapshot().Row(1);
+  ASSERT_TRUE(std::regex_search(waiting, port, std::regex("127\\.0\\.0\\.1:([0-9]+)")));
+
+  // A tall terminal: the caller's screen keeps everything the door sent.
+  TerminalSession caller;
+  Options o;
+  o.args = {"127.0.0.1", port[1].str()};
+  o.rows = 60;
+  ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
+
+  ASSERT_TRUE(caller.WaitForText("snack stand!")) << caller.Snapshot().Dump();
+  const Screen& welcome = caller.Snapshot();
+  std::optional<Position> name = welcome.Find("DOORDEMO");
+  ASSERT_TRUE(name);
+  const Cell& cell = welcome.At(name->x, name->y);
+  bool yellow = cell.fg == Colour::Palette(11) || (cell.fg == Colour::Palette(3) && cell.bold);
+  EXPECT_TRUE(yellow) << Describe(cell.fg) << (cell.bold ? " bold" : "");
+
+  // The sysop's screen: the same text, and the status line below it.
+  ASSERT_TRUE(door.WaitForText("Anna Stand of Bochum at 38400 bps")) << door.Snapshot().Dump();
+  EXPECT_TRUE(door.Snapshot().Row(24).starts_with("Anna Stand of Bochum at 38400 bps"));
+  EXPECT_TRUE(door.Snapshot().Row(25).starts_with("Security: 100   Time: 60 mins"));
+  EXPECT_TRUE(door.Snapshot().Contains("Welcome to the DOORDEMO snack stand!"));
+  // Alt-N: the sysop-next flag shows on the bar; the caller sees nothing of it.
+  door.Send("\x1bn");
+  EXPECT_TRUE(door.WaitFor([](const Screen& s) { return s.Text(39, 25, 4) == "[SN]"; })) << door.Snapshot().Dump();
+
+  ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?"));
+  caller.Send("Pommes Paradies\r");
+  ASSERT_TRUE(caller.WaitForText("\"Pommes Paradies\" -- what a fine name for a snack stand!")) << caller.Snapshot().Dump();
+  ASSERT_TRUE(caller.WaitForText("Continue? [Yes/no/=]")) << caller.Snapshot().Dump();
+  EXPECT_FALSE(caller.Snapshot().Contains("[SN]"));
+
+  caller.SignalForeground(SIGKILL);
+  EXPECT_EQ(door.WaitForExit(), 0);
+  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  EXPECT_NE(log.find(" RA01 Snack stand: Pommes Paradies\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" RA01 Carrier lost.\r\n"), std::string::npos) << log;
+  std::string drop = ReadFile(dir / "EXITINFO.BBS");
+  ASSERT_EQ(drop.size(), 2363u);
+  EXPECT_EQ(drop[1972], 1);  // the sysop-next flag went back to the BBS
+  EXPECT_TRUE(std::regex_match(drop.substr(1307, 6), std::regex("\x05[0-2][0-9]:[0-5][0-9]")));
+}
+
+TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
+  for (const char* name : {"WELCOME.ASC", "NEWS.ASC", "DOOR32.SYS"})
+    fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
+  ASSERT_TRUE(StartDoor({"-D", "DOOR32.SYS", "-L", "door*N.log"}));
+  ASSERT_TRUE(door.WaitForText("What is the name of your snack stand?")) << door.Snapshot().Dump();
+  door.Send("Wurstbude\r");
+  ASSERT_TRUE(door.WaitForText("Continue? [Yes/no/=]")) << door.Snapshot().Dump();
+  door.Send("=");
+  ASSERT_TRUE(door.WaitForText("Press any key to return to the BBS"));
+  door.Send("x");
+  EXPECT_EQ(door.WaitForExit(), 0);
+  // The BBS wrote only DOOR32.SYS: the door made an EXITINFO.BBS of it.
+  std::string drop = ReadFile(dir / "EXITINFO.BBS");
+  ASSERT_EQ(drop.size(), 2363u);
+  EXPECT_EQ(drop.substr(241, 11), "\x0a" "Anna Stand");
+  std::string log = ReadFile(dir / "DOOR1.LOG");
+  EXPECT_NE(log.find("Snack stand: Wurstbude"), std::string::npos) << log;
+  EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace e2e
