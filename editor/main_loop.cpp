@@ -1,6 +1,7 @@
 #include "editor/main_loop.h"
 
 
+#include "editor/dos_shell.h"
 #include "editor/edit_form.h"
 #include "editor/event_file.h"
 #include "editor/event_text_editor.h"
@@ -49,6 +50,11 @@ void MarkCurrent() {
 
 void QuitAtOnce() { QuitRequested = true; }
 
+void ShellThenShowRecord() {
+  DosShell();
+  ShowRecord(CurrentRecord);
+}
+
 constexpr KeyBinding kOrdinaryKeys[] = {
     {13, EditCurrentEventText},  // Enter: edit the event text
     {'+', Navigate<Forward1>},
@@ -66,7 +72,7 @@ constexpr KeyBinding kExtendedKeys[] = {
     {50, MarkCurrent},      // ALT-M
     {23, ImportIntoEventFile},  // ALT-I: import
     {32, SelectDirectly},       // ALT-D: direct selection
-    {36, nullptr},          // ALT-J: DOS shell
+    {36, ShellThenShowRecord},  // ALT-J: DOS shell
     {45, QuitAtOnce},       // ALT-X
     {82, InsertNewRecord},      // Ins: insert a record
     {83, DeleteCurrentRecord},  // Del: delete the record

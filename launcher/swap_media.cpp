@@ -462,6 +462,11 @@ bool SwapIn() {
   }
 }
 
+void ReleaseResidentMedium() {
+  Control c{Resident(ResidentScb)};
+  Release(c, MethodOf(c.scb));
+}
+
 bool RebuildBlock() {
   uint8_t* scb = Resident(ResidentScb);
   uint8_t* d = Resident(ResidentDescriptor);

@@ -65,6 +65,9 @@ bool SwapInXms();
 bool SwapInFile();
 // The one the control block's SwapMethod names.
 bool SwapIn();
+// ReleaseMedium for the resident part: by the resident area's copy of the
+// control block, the program's memory being gone.
+void ReleaseResidentMedium();
 
 // Makes a DOS block of exactly the size the descriptor at PSP:02F3h
 // records at its MCB segment, splitting and joining free blocks; false

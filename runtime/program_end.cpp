@@ -12,6 +12,7 @@
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
+#include "runtime/interrupt_vectors.h"
 
 namespace rt {
 
@@ -77,6 +78,7 @@ int RunProgram(int argc, char** argv, void (*body)()) {
   if (!platform::PoweredOnWith(profile)) {
     platform::PowerOn(profile);
     InitHeap();
+    TakeOverVectors();
   }
   platform::InitDosEnvironment(argc, argv);
   InitConsole();

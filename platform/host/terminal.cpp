@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_display.h"
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/terminal_modes.h"
@@ -37,9 +38,23 @@ void Present() {
 
 bool PumpInput(int timeoutMs) { return PumpKeys(timeoutMs, TakeSignals); }
 
+// What the child finds on the terminal's own screen: the DOS screen as it
+// stands (for the DOS shell the cleared screen with its one line), the
+// cursor where the BIOS has it, so that the child writes right behind it.
+std::string HandOverText() {
+  std::string text;
+  AppendCap(text, Cap::Clear);
+  std::string rows = ScreenText(TextMemory, 0, DisplayColours());
+  if (!rows.empty() && rows.back() == '\n') rows.pop_back();
+  text += rows;
+  AppendMove(text, CursorRow(), CursorCol());
+  return text;
+}
+
 void Suspend() {
   PresentDisplay();
   SuspendDisplay();
+  if (DisplayOpen() && screenFd >= 0) WriteAll(screenFd, HandOverText());
   SetRestoreText(screenFd, "");  // the child's terminal is no business of ours
 }
 

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
+#include "runtime/interrupt_vectors.h"
 #include "runtime/program_end.h"
 
 namespace testsupport {
@@ -19,6 +20,7 @@ void FreshMachine() {
   platform::host::StartHeadless();
   rt::InitConsole();
   rt::InitHeap();
+  rt::TakeOverVectors();
   rt::ResetProgramEnd();
 }
 
