@@ -46,14 +46,19 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
     case TELNET_EV_SEND:
       line.tx.append(ev->data.buffer, ev->data.size);
       break;
-    case TELNET_EV_WARNING:
+    case TELNET_EV_WARNING: {
       // libtelnet gives up an overlong subnegotiation and hands its rest
       // out as data; none of it is the caller's typing. This version says
       // so only in its message.
-      if (ev->error.errcode == TELNET_EOVERFLOW ||
+      // The error code is read as a number: this version fills it with
+      // values its own enumeration does not have.
+      int code;
+      std::memcpy(&code, &ev->error.errcode, sizeof code);
+      if (code == TELNET_EOVERFLOW ||
           (ev->error.msg && std::strstr(ev->error.msg, "subnegotiation buffer size limit")))
         line.skippingSubneg = true;
       break;
+    }
     case TELNET_EV_IAC:
       if (ev->iac.cmd == TelnetSe) line.skippingSubneg = false;
       break;
