@@ -11,6 +11,7 @@
 #include "launcher/run_command.h"
 #include "multitask/multitasker.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
 #include "screen/screen.h"
@@ -49,7 +50,18 @@ void RunEditor() {
   ReadCommandLine();
   LastSearchText.clear();
   QuitRequested = false;
-  if (!screen::FileExists(EventFileName)) CreateEventFile();
+  if (!screen::FileExists(EventFileName)) {
+    // A file that is there but did not open just now (held by another
+    // program, no handle free) is not missing: opened once more, it either
+    // ends the program with the reason or is found after all. Its records
+    // are never cut to a new file's.
+    if (platform::Int21_4300_GetAttributes(EventFileName).ok()) {
+      OpenEventFile();
+      CloseEventFile();
+    } else {
+      CreateEventFile();
+    }
+  }
 
   CurrentRecord = 0;
   DrawMainScreen();

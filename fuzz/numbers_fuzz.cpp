@@ -72,8 +72,10 @@ void CheckReal(const rt::Real48& r) {
   FUZZ_CHECK(ReadsAs(cash, value, std::max(0.005, std::fabs(value) * 1e-10)), "cash text " + cash + " reads back as another number");
   const std::string quantity = editor::QuantityText(r);
   FUZZ_CHECK(!quantity.empty() && quantity.size() <= 18, "a quantity text of " + std::to_string(quantity.size()) + " characters");
-  if (quantity != "ALLES")
-    FUZZ_CHECK(ReadsAs(quantity, std::round(value), std::fabs(value) * 1e-10), "quantity text " + quantity + " is not the rounded amount");
+  if (quantity.find('E') != std::string::npos)  // beyond 32 bits: the scientific form
+    FUZZ_CHECK(ReadsAs(quantity, value, std::fabs(value) * 1e-10), "quantity text " + quantity + " reads back as another number");
+  else if (quantity != "ALLES")
+    FUZZ_CHECK(ReadsAs(quantity, std::round(value), 0), "quantity text " + quantity + " is not the rounded amount");
   else
     FUZZ_CHECK(value == 99999.0, "ALLES for " + std::to_string(value));
 }

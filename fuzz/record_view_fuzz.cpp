@@ -1,6 +1,7 @@
 // The main screen showing records of any bytes: ShowRecord changes only the
 // value areas of the view, in their colours, ends without a run-time error,
 // and nothing it writes wraps or scrolls the screen.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -43,13 +44,22 @@ constexpr Area kAreas[] = {
     {20, 60, 79, {Attr(14, 1), Attr(1, 1)}},
 };
 
-const Area* AreaOf(int col, int row) {
-  for (const Area& a : kAreas)
-    if (a.row == row && col >= a.from && col <= a.to) return &a;
-  return nullptr;
+// The area of each cell, or nothing for cells the view must leave alone.
+const std::array<const Area*, platform::ScreenCols * platform::ScreenRows>& AreaMap() {
+  static const auto map = [] {
+    std::array<const Area*, platform::ScreenCols * platform::ScreenRows> m{};
+    for (const Area& a : kAreas)
+      for (int col = a.from; col <= a.to; ++col) m[std::size_t((a.row - 1) * platform::ScreenCols + col - 1)] = &a;
+    return m;
+  }();
+  return map;
 }
 
 std::string Screen() { return std::string(reinterpret_cast<const char*>(platform::TextMemory), platform::TextMemorySize); }
+
+std::string Where(std::size_t cell) {
+  return " at " + std::to_string(cell % platform::ScreenCols + 1) + "," + std::to_string(cell / platform::ScreenCols + 1);
+}
 
 void CheckView(const std::string& mainScreen, int32_t n) {
   try {
@@ -57,23 +67,22 @@ void CheckView(const std::string& mainScreen, int32_t n) {
   } catch (const rt::ProgramEnd& end) {
     fuzzsupport::Fail(__FILE__, __LINE__, "run-time error " + std::to_string(end.code) + " showing a record");
   }
-  const std::string now = Screen();
-  for (int row = 1; row <= platform::ScreenRows; ++row)
-    for (int col = 1; col <= platform::ScreenCols; ++col) {
-      const std::size_t at = std::size_t((row - 1) * platform::ScreenCols + col - 1) * 2;
-      const std::string where = " at " + std::to_string(col) + "," + std::to_string(row);
-      const Area* area = AreaOf(col, row);
-      if (!area) {
-        FUZZ_CHECK(now.compare(at, 2, mainScreen, at, 2) == 0, "a cell outside the view changed" + where);
-        continue;
-      }
-      const uint8_t attr = uint8_t(now[at + 1]);
-      FUZZ_CHECK(attr == area->colours[0] || attr == area->colours[1], "a cell in another colour" + where);
-      // Shade shows only where a text line has no character, blank blue only
-      // where a value has none.
-      if (attr == Attr(11, 4)) FUZZ_CHECK(uint8_t(now[at]) == 176, "the text lines' shade is another character" + where);
-      if (attr == Attr(1, 1)) FUZZ_CHECK(now[at] == ' ', "a value area's blank holds a character" + where);
+  const uint8_t* now = platform::TextMemory;
+  const auto& map = AreaMap();
+  for (std::size_t cell = 0; cell < map.size(); ++cell) {
+    const uint8_t ch = now[2 * cell], attr = now[2 * cell + 1];
+    const Area* area = map[cell];
+    if (!area) {
+      FUZZ_CHECK(ch == uint8_t(mainScreen[2 * cell]) && attr == uint8_t(mainScreen[2 * cell + 1]),
+                 "a cell outside the view changed" + Where(cell));
+      continue;
     }
+    FUZZ_CHECK(attr == area->colours[0] || attr == area->colours[1], "a cell in another colour" + Where(cell));
+    // Shade shows only where a text line has no character, blank blue only
+    // where a value has none.
+    if (attr == Attr(11, 4)) FUZZ_CHECK(ch == 176, "the text lines' shade is another character" + Where(cell));
+    if (attr == Attr(1, 1)) FUZZ_CHECK(ch == ' ', "a value area's blank holds a character" + Where(cell));
+  }
 }
 
 }  // namespace
