@@ -4,6 +4,7 @@
 
 #include "editor/command_line.h"
 #include "platform/dos_files.h"
+#include "runtime/program_end.h"
 #include "screen/screen.h"
 
 namespace editor {
@@ -71,11 +72,24 @@ void CreateEventFile() {
   }
   rt::TypedFile<EventRecord> fresh;
   CreateRebuildFile(fresh, RebuildFileBeside(EventFileName));
+  // Checked, so that a file that did not become the event file is not left
+  // behind; the error then ends the program as it would have.
+  bool checking = rt::IOChecking;
+  rt::IOChecking = false;
   rt::Write(fresh, RecordBuffer);
   rt::Flush(fresh);
   rt::Close(fresh);
   // A plain rename: it never replaces a file that appeared meanwhile.
   rt::Rename(fresh, EventFileName);
+  int error = rt::IOResult();
+  if (error) {
+    if (fresh.state != rt::FileState::Closed) rt::Close(fresh);
+    rt::IOResult();
+    rt::Erase(fresh);
+    rt::IOResult();
+  }
+  rt::IOChecking = checking;
+  if (error) rt::RunError(error);
   rt::Assign(EventFile, EventFileName);
 }
 

@@ -110,10 +110,8 @@ TEST_F(PivaraHostNames, ANameDosCannotHoldEndsWithTheReportAndMakesNoSuchFile) {
     ASSERT_TRUE(term->WaitForText("Pfad nicht gefunden")) << term->Snapshot().Dump();
     term->SendKey("Enter");
     EXPECT_EQ(ExitCode(), 3);
-    for (const std::string& left : Names(dir)) {
-      fs::path p(left);
-      EXPECT_TRUE(left == "sub" || p.filename() == "PIVARA.TMP") << "made " << left;
-    }
+    for (const std::string& left : Names(dir)) EXPECT_TRUE(left == "sub") << "made " << left;
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
   }
 }
 

@@ -338,6 +338,9 @@ TEST_F(HostFileKinds, ANewEventFileAppearsOnlyWhole) {
       {"the write fails", [] { platform::InjectFault(platform::FaultOp::Write, 1, 29); }, 29},
       {"the rename fails", [] { platform::InjectFault(platform::FaultOp::Rename, 1, 5); }, 5},
   };
+  // A name DOS cannot hold fails only at the rename.
+  EXPECT_EQ(Start(dir.dosFile("A<B.DAT"), {KeyEnter}).exitCode, 3);
+  EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP")));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     fs::remove(dir.hostFile("NEW.DAT"));
@@ -346,6 +349,7 @@ TEST_F(HostFileKinds, ANewEventFileAppearsOnlyWhole) {
     platform::ClearFaults();
     EXPECT_EQ(o.exitCode, c.exitCode);
     EXPECT_FALSE(fs::exists(dir.hostFile("NEW.DAT")));
+    EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "the file it was made in is left";
     Outcome again = Start(dir.dosFile("NEW.DAT"));
     EXPECT_EQ(again.count, 1);
     EXPECT_EQ(fs::file_size(dir.hostFile("NEW.DAT")), kRecord);
