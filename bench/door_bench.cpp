@@ -1,0 +1,192 @@
+// The door in remote mode over loopback TCP (telnet), in-process:
+//   Echo          a caller's key to its echo, key by key (10,000 keys):
+//                 median and 99th percentile in microseconds
+//   DisplayAnsi   ShowTextFile of a large ANSI file to a caller who reads
+//                 as fast as he can: bytes per second until the last byte
+//                 has arrived (the sysop's screen is drawn as well)
+// The caller is a thread of its own; the door waits for him the way
+// doordemo does (the presenter's wait wakes on the connection).
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/door_core.h"
+#include "door/drop_files.h"
+#include "door/file_fields.h"
+#include "door/remote_io.h"
+#include "door/remote_start.h"
+#include "door/screen_output.h"
+#include "door/text_display.h"
+#include "platform/fossil.h"
+#include "platform/machine.h"
+#include "platform/presenter.h"
+#include "runtime/console.h"
+#include "strutil/strutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Waits as the terminal presenter does: on the connection, for at most
+// the time asked.
+bool PumpInput(int timeoutMs) {
+  std::size_t count = 0;
+  const int* fds = platform::WaitDescriptors(count);
+  std::vector<pollfd> polls;
+  for (std::size_t i = 0; i < count; ++i) polls.push_back({fds[i], POLLIN, 0});
+  poll(polls.data(), polls.size(), timeoutMs < 0 ? 50 : timeoutMs);
+  return false;
+}
+void Nothing() {}
+const platform::Presenter waiting{Nothing, PumpInput, Nothing, Nothing, Nothing, nullptr, Nothing};
+
+std::string Dos(const fs::path& p) {
+  std::string out = "C:";
+  for (char c : p.string()) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+// A connected pair on loopback: the caller's end and the door's.
+void Connect(int& callerFd, int& doorFd) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(listener, 1);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  callerFd = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(callerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  doorFd = accept(listener, nullptr, nullptr);
+  close(listener);
+}
+
+struct Door {
+  fs::path dir;
+  int callerFd = -1;
+  Door() {
+    std::string pattern = (fs::temp_directory_path() / "door-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    std::vector<uint8_t> drop(door::DropFileSize, 0);
+    door::PutString(drop, door::drop::UserName, 35, "Bench Caller");
+    door::PutLe16(drop, door::drop::TimeLeft, 600);
+    door::PutLe16(drop, door::drop::ScreenLength, 24);
+    drop[door::drop::Attribute] = 0x08;  // ANSI
+    drop[door::drop::StatusPage] = 1;
+    std::ofstream(dir / "EXITINFO.BBS", std::ios::binary).write(reinterpret_cast<char*>(drop.data()), std::streamsize(drop.size()));
+
+    platform::PowerOn();
+    platform::SetPresenter(&waiting);
+    rt::InitConsole();
+    strutil::StrUtilInit();
+    door::DoorInit();
+    door::RemoteConfig config;
+    config.systemDir = Dos(dir);
+    config.dropFile = Dos(dir / "EXITINFO.BBS");
+    config.logFile = Dos(dir / "DOOR.LOG");
+    config.line.kind = door::RemoteLine::Socket;
+    Connect(callerFd, config.line.socket);
+    std::string error;
+    if (!door::AttachLine(config.line, error)) throw std::runtime_error(error);
+    door::StartRemoteMode(config);
+    // The door's offers go out; the caller takes them.
+    door::WaitOutputDrained();
+    Drain();
+  }
+  ~Door() {
+    door::StopScreenOutput();
+    door::RemoteMode = false;
+    platform::FossilDetach();
+    close(callerFd);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void Drain() {
+    char buf[4096];
+    while (recv(callerFd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+  }
+};
+
+void Echo(benchmark::State& state) {
+  constexpr int Keys = 10000;
+  Door door;
+  std::vector<double> micros;
+  for (auto _ : state) {
+    micros.clear();
+    std::thread caller([&] {
+      char buf[256];
+      for (int i = 0; i < Keys; ++i) {
+        char key = char('a' + i % 26);
+        auto t0 = Clock::now();
+        send(door.callerFd, &key, 1, 0);
+        for (bool seen = false; !seen;) {
+          ssize_t n = recv(door.callerFd, buf, sizeof buf, 0);
+          if (n <= 0) return;
+          seen = std::find(buf, buf + n, key) != buf + n;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      }
+    });
+    for (int i = 0; i < Keys; ++i) rt::Write(door::DoorReadKey());
+    door::WaitOutputDrained();  // the last echo, with no key wait behind it
+    caller.join();
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  state.counters["keys"] = double(micros.size());
+}
+BENCHMARK(Echo)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DisplayAnsi(benchmark::State& state) {
+  Door door;
+  // About 16 MB of coloured lines, as an ANSI picture has them.
+  std::string line;
+  for (int c = 0; c < 8; ++c) line += "\x1b[1;3" + std::to_string(c) + "m" + std::string(8, char('A' + c));
+  line += "\x1b[0m\r\n";
+  std::string file;
+  while (file.size() < (16u << 20)) file += line;
+  const std::string end = "\x1b[0mTHE END\r\n";
+  file += end;
+  std::ofstream(door.dir / "BIG.ANS", std::ios::binary) << file;
+
+  for (auto _ : state) {
+    std::atomic<std::size_t> received{0};
+    std::thread caller([&] {
+      std::vector<char> buf(1 << 16);
+      std::string tail;
+      for (;;) {
+        ssize_t n = recv(door.callerFd, buf.data(), buf.size(), 0);
+        if (n <= 0) return;
+        received += std::size_t(n);
+        tail = (tail + std::string(buf.data(), std::size_t(n)));
+        if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+        if (tail.find("THE END") != std::string::npos) return;
+      }
+    });
+    door::ShowTextFile(Dos(door.dir / "BIG.ANS"), "", false);
+    door::WaitOutputDrained();
+    caller.join();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(DisplayAnsi)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
