@@ -1,0 +1,113 @@
+// tools/launch in a pseudo-terminal: a command line runs on the virtual PC
+// as the editor's DOS shell would run it, the child on the terminal, and
+// the launcher's result comes as four hexadecimal digits on a line of its
+// own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pivara_session.h"
+
+namespace e2e {
+namespace {
+
+struct LaunchCase {
+  const char* name;
+  std::string line;
+  std::map<std::string, std::string> env;
+  std::string output;  // what the child writes; empty: nothing at all
+  std::string result;
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchTool : public PivaraSession, public ::testing::WithParamInterface<LaunchCase> {
+ protected:
+  void Script(const std::string& name, const std::string& body) {
+    std::filesystem::create_directories((dir / name).parent_path());
+    Write(name, "#!/bin/sh\n" + body);
+    chmod((dir / name).c_str(), 0755);
+  }
+  // The test's directory as DOS names it.
+  std::string Dos(const std::string& name = "") const {
+    std::string out = "C:" + dir.string() + (name.empty() ? "" : "/" + name);
+    for (char& c : out)
+      if (c == '/') c = '\\';
+    return out;
+  }
+  // Placeholders in a case: @ for the test's directory in DOS form.
+  std::string Fill(std::string s) const {
+    for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, Dos());
+    return s;
+  }
+};
+
+TEST_P(LaunchTool, TheResultOfTheLine) {
+  const LaunchCase& c = GetParam();
+  Script("shell.sh", "echo \"SHELL($*)\"\nexit 4\n");
+  Script("LIST.COM", "echo \"LIST($*)\"\n");
+  Script("go.btm", "echo \"GO($*)\"\n");
+  Script("bin/SHOW.COM", "echo \"SHOW($*)\"\n");
+  Script("RUN.BAT", "echo \"RUN($*)\"\n");
+  Options options;
+  options.env["SHELL"] = (dir / "shell.sh").string();
+  options.env["TEMP"] = dir.string();
+  options.unset = {"TMP", "TEMP4DOS", "TMPARC", "COMSPEC", "DOSPC"};
+  for (const auto& [k, v] : c.env) options.env[k] = Fill(v);
+  ASSERT_TRUE(Launch({Fill(c.line)}, options, LAUNCH_BINARY));
+  std::optional<int> code = term->WaitForExit();
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+  const Screen& s = term->Snapshot();
+  std::vector<std::string> rows;
+  for (int y = 1; y <= s.rows; ++y)
+    if (!s.Row(y).empty()) rows.push_back(s.Row(y));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), c.result) << s.Dump();
+  rows.pop_back();
+  std::string output;
+  for (const auto& r : rows) output += r + "\n";
+  EXPECT_EQ(output, c.output) << s.Dump();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 5) << "no swap file, no stray file";
+}
+
+const std::string kTooLong = "echo " + std::string(122, 'x');  // 127 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LaunchTool,
+    ::testing::Values(
+        LaunchCase{"EmptyLineRunsTheInterpreter", "", {}, "SHELL()\n", "0004"},
+        LaunchCase{"InternalCommandThroughTheInterpreter", "echo hi", {}, "hi\n", "0000"},
+        LaunchCase{"ExitCode3", "exit 3", {}, "", "0003"},
+        LaunchCase{"CtrlC", "kill -INT $$", {}, "", "0100"},
+        LaunchCase{"ComWithPathRunsDirectly", "@\\LIST.COM README.TXT", {}, "LIST(README.TXT)\n", "0000"},
+        LaunchCase{"AlongPathPastAMissingDirectory", "show.com a b", {{"PATH", "C:\\no\\such;@\\bin"}},
+                   "SHOW(a b)\n", "0000"},
+        LaunchCase{"BtmInAnyCase", "GO.BTM x", {}, "GO(x)\n", "0000"},
+        LaunchCase{"BatWithPath", "@\\RUN.BAT one", {}, "RUN(one)\n", "0000"},
+        LaunchCase{"APipeGivesTheExecResult", "exit 5 | exit 6", {}, "", "0000"},
+        LaunchCase{"RedirectionIntoAMissingDirectory", "echo x >nodir\\x.txt", {}, "", "0603"},
+        LaunchCase{"TwoOutputRedirections", "echo x >a.txt >b.txt", {}, "", "0600"},
+        LaunchCase{"NoMemoryForTheChild", "echo hi", {{"DOSPC", "exec-min=640"}}, "", "0308"},
+        LaunchCase{"NoInterpreterKnown", "", {{"COMSPEC", "C:\\no\\COMMAND.COM"}}, "", "0202"},
+        LaunchCase{"TooLongForDos", kTooLong, {}, "", "0700"},
+        LaunchCase{"EveryMediumGivesTheSameRun", "echo swapped", {{"DOSPC", "ems=0,xms=0"}}, "swapped\n",
+                   "0000"}),
+    [](const ::testing::TestParamInfo<LaunchCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PivaraSession, LaunchRefusesABadMachineProfileBeforeRunningAnything) {
+  Options options;
+  options.env["DOSPC"] = "ems=lots";
+  ASSERT_TRUE(Launch({"echo ran"}, options, LAUNCH_BINARY));
+  std::optional<int> code = term->WaitForExit();
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 2);
+  EXPECT_FALSE(term->Snapshot().Contains("ran")) << term->Snapshot().Dump();
+  EXPECT_TRUE(term->Snapshot().Contains("ems=lots")) << term->Snapshot().Dump();
+}
+
+}  // namespace
+}  // namespace e2e
