@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <random>
+
 #include "door/door_core.h"
 #include "door/drop_files.h"
 #include "door/line_input.h"
@@ -198,6 +200,37 @@ TEST_F(RemoteKeys, StopKeysInterruptOthersAreDropped) {
   EXPECT_EQ(door::RemoteKeys, "");
   door::StopKeys = std::string(1, '\0');
   EXPECT_TRUE(door::StopKeyPressed());
+}
+
+TEST_F(RemoteKeys, AnyByteStreamGivesKeysAndLeavesTheLineUsable) {
+  // Mostly the bytes that mean something to telnet and to the key poll.
+  static constexpr uint8_t meaningful[] = {255, 255, 250, 240, 251, 253, 1, 24, 31, 27, '[', 'A', 0, '\r', '\n', 127};
+  std::mt19937 random(1994);
+  std::size_t sent = 0, keys = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string chunk(std::uniform_int_distribution<std::size_t>(1, 3000)(random), '\0');
+    for (char& c : chunk) {
+      bool pick = std::uniform_int_distribution<int>(0, 1)(random) == 0;
+      c = char(pick ? meaningful[random() % std::size(meaningful)] : random() % 256);
+    }
+    Deliver(chunk);
+    sent += chunk.size();
+    while (door::DoorKeyPressed()) {
+      // Taken below 250; one byte adds at most three codes (Esc "[" x).
+      ASSERT_LE(door::RemoteKeys.size(), 252u);
+      door::DoorReadKey();
+      ++keys;
+    }
+  }
+  EXPECT_LE(keys, 2 * sent);  // an extended key is two codes for one byte at most
+  // Whatever state the stream left, the end of a subnegotiation and a
+  // command put telnet back to data: the next keys arrive.
+  Deliver("\xff\xf0\xff\xf1xyz");
+  std::string tail;
+  while (door::DoorKeyPressed()) tail += door::DoorReadKey();
+  ASSERT_GE(tail.size(), 3u);
+  EXPECT_EQ(tail.substr(tail.size() - 3), "xyz");
+  EXPECT_TRUE(door::CarrierPresent());
 }
 
 }  // namespace
