@@ -31,6 +31,7 @@
 #include "platform/program_block.h"
 #include "platform/psp.h"
 #include "platform/xms.h"
+#include "runtime/files.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 #include "tests/support/support.h"
@@ -616,6 +617,25 @@ TEST_F(ChildRun, AnEnlargedHandleTableStaysAndTheChildSeesOnlyTheStandardHandles
   EXPECT_EQ(std::vector<uint8_t>(rt::HeapBytes(table), rt::HeapBytes(table) + 30), tableBefore);
   EXPECT_EQ(Differences(State(), before), "");
   EXPECT_TRUE(Int21_3E_Close(uint16_t(more.value)).ok());
+}
+
+TEST_F(ChildRun, WhatWaitsInFileBuffersIsOnTheDiskBeforeTheChildStarts) {
+  LikeTheEditor();
+  std::string copy = Script("copy.sh", "cat written.dat > seen.dat\n");
+  rt::File f;
+  rt::Assign(f, "written.dat");
+  rt::Rewrite(f, 1);
+  // A write that goes on from the one before waits in the buffer.
+  rt::BlockWrite(f, "first ", 6);
+  rt::BlockWrite(f, "second", 6);
+  ASSERT_EQ(Content("written.dat"), "first ") << "the second write waits";
+  EXPECT_EQ(SwapAndRun(copy, "", AllMedia, Redirections{}), 0);
+  EXPECT_EQ(Content("seen.dat"), "first second");
+  rt::BlockWrite(f, " third", 6);
+  rt::BlockWrite(f, " fourth", 7);
+  EXPECT_EQ(RunWithoutSwapping(copy, ""), 0);
+  EXPECT_EQ(Content("seen.dat"), "first second third fourth");
+  rt::Close(f);
 }
 
 // ---- without swapping ----------------------------------------------------------
