@@ -14,7 +14,7 @@ INSTALL_TARGETS  := PIVARA promo_program
 INSTALL_PROGRAMS := editor/PIVARA promo/promo
 MAN_PAGES        := man/pivara.1 man/promo.1
 
-.PHONY: run test build setup asan-test bench clean install uninstall fuzz
+.PHONY: run test build setup asan-test bench clean install uninstall fuzz crash-test
 
 setup:
 	@bash scripts/setup
@@ -52,6 +52,13 @@ fuzz: setup
 	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# SIGKILL at CRASH_KILLS random moments of a deletion of a record of a file
+# of 100,000 records; every time the event file must be the old or the new.
+CRASH_KILLS ?= 200
+crash-test: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target PIVARA
+	@bash scripts/crash-test $(BUILD)/editor/PIVARA $(CRASH_KILLS)
 
 bench: build
 	@bash scripts/run-bench $(BUILD)
