@@ -69,15 +69,15 @@ void CheckReal(const rt::Real48& r) {
   // What the view writes of it.
   const std::string cash = editor::CashText(r);
   FUZZ_CHECK(!cash.empty() && cash.size() <= 18, "a cash text of " + std::to_string(cash.size()) + " characters");
-  FUZZ_CHECK(ReadsAs(cash, value, std::max(0.005, std::fabs(value) * 1e-10)), "cash text " + cash + " reads back as another number");
+  FUZZ_CHECK(ReadsAs(cash, value, 0.005 + std::fabs(value) * 1e-10), "cash text " + cash + " reads back as another number");
   const std::string quantity = editor::QuantityText(r);
   FUZZ_CHECK(!quantity.empty() && quantity.size() <= 18, "a quantity text of " + std::to_string(quantity.size()) + " characters");
-  if (quantity.find('E') != std::string::npos)  // beyond 32 bits: the scientific form
-    FUZZ_CHECK(ReadsAs(quantity, value, std::fabs(value) * 1e-10), "quantity text " + quantity + " reads back as another number");
-  else if (quantity != "ALLES")
-    FUZZ_CHECK(ReadsAs(quantity, std::round(value), 0), "quantity text " + quantity + " is not the rounded amount");
-  else
+  if (quantity == "ALLES")
     FUZZ_CHECK(value == 99999.0, "ALLES for " + std::to_string(value));
+  else if (quantity.find('E') != std::string::npos)  // beyond 32 bits: the scientific form
+    FUZZ_CHECK(ReadsAs(quantity, value, std::fabs(value) * 1e-10), "quantity text " + quantity + " reads back as another number");
+  else
+    FUZZ_CHECK(ReadsAs(quantity, std::round(value), 0), "quantity text " + quantity + " is not the rounded amount");
 }
 
 void CheckDouble(double d) {

@@ -1,6 +1,7 @@
 // The main screen showing records of any bytes: ShowRecord changes only the
 // value areas of the view, in their colours, ends without a run-time error,
 // and nothing it writes wraps or scrolls the screen.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -101,8 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (char& c : editor::EventFileName)
     if (c == '/') c = '\\';
 
-  editor::DrawMainScreen();
-  const std::string mainScreen = Screen();
+  // The main screen drawn once; each input starts on a copy of it.
+  static const std::string mainScreen = [] {
+    editor::DrawMainScreen();
+    return Screen();
+  }();
+  std::copy(mainScreen.begin(), mainScreen.end(), reinterpret_cast<char*>(platform::TextMemory));
+  platform::VideoChanged();
   for (int32_t n = 0; n < count; ++n) {
     CheckView(mainScreen, n);
     FUZZ_CHECK(std::memcmp(&editor::RecordBuffer, bytes.data() + std::size_t(n) * kSize, kSize) == 0,
