@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <time.h>
 
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_colours.h"
@@ -57,35 +59,72 @@ HalfblockLayout LayoutFor(int cols, int rows, int cellWidth, int cellHeight) {
 
 namespace {
 
-uint32_t BrighterOf(uint32_t a, uint32_t b) {
-  return std::max(a & 0xFF0000, b & 0xFF0000) | std::max(a & 0xFF00, b & 0xFF00) | std::max(a & 0xFF, b & 0xFF);
-}
-
 // Source span [first, last) of target cell i of n over a source of size.
 void Span(int i, int n, int size, int& first, int& last) {
   first = i * size / n;
   last = std::max(first + 1, (i + 1) * size / n);
 }
 
+// Each cell the brighter of itself and c, component by component; byte by
+// byte, so that the compiler can do many at once.
+void BrightenCells(uint32_t* cells, int count, uint32_t c) {
+  uint8_t with[4];
+  std::memcpy(with, &c, sizeof with);
+  auto* bytes = reinterpret_cast<uint8_t*>(cells);
+  for (int i = 0; i < 4 * count; i += 4)
+    for (int k = 0; k < 4; ++k) bytes[i + k] = std::max(bytes[i + k], with[k]);
+}
+
+// The end of the run of pixels equal to row[x], eight at a time.
+int RunEnd(const uint8_t* row, int x) {
+  const uint8_t v = row[x];
+  int end = x + 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t same = 0x0101010101010101ull * v;
+    for (; end + 8 <= GraphicsWidth; end += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + end, sizeof word);
+      if (uint64_t differ = word ^ same) return end + std::countr_zero(differ) / 8;
+    }
+  }
+  while (end < GraphicsWidth && row[end] == v) ++end;
+  return end;
+}
+
 }  // namespace
 
+// A run of equal pixels is brightened into the cells it covers once, not
+// pixel by pixel, and a black one not at all: the pictures are mostly rows
+// of one colour, most of them black.
 void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const HalfblockLayout& layout,
                   std::vector<uint32_t>& rgb) {
   const int w = layout.width, h = layout.height;
   rgb.assign(size_t(w) * size_t(h), 0);
   if (w < 1 || h < 1) return;
-  std::vector<int> firstX(static_cast<size_t>(w)), lastX(static_cast<size_t>(w));
-  for (int tx = 0; tx < w; ++tx) Span(tx, w, GraphicsWidth, firstX[size_t(tx)], lastX[size_t(tx)]);
+  // The cells that cover each source column: one when the picture is made
+  // smaller, several side by side when it is made larger.
+  int firstCell[GraphicsWidth], lastCell[GraphicsWidth];
+  for (int tx = w - 1; tx >= 0; --tx) {
+    int x0, x1;
+    Span(tx, w, GraphicsWidth, x0, x1);
+    for (int x = x0; x < x1; ++x) firstCell[x] = tx;
+  }
+  for (int tx = 0; tx < w; ++tx) {
+    int x0, x1;
+    Span(tx, w, GraphicsWidth, x0, x1);
+    for (int x = x0; x < x1; ++x) lastCell[x] = tx;
+  }
   for (int ty = 0; ty < h; ++ty) {
     int y0, y1;
     Span(ty, h, GraphicsHeight, y0, y1);
     uint32_t* out = &rgb[size_t(ty) * size_t(w)];
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = &pixels[y * GraphicsWidth];
-      for (int tx = 0; tx < w; ++tx) {
-        uint32_t c = out[tx];
-        for (int x = firstX[size_t(tx)]; x < lastX[size_t(tx)]; ++x) c = BrighterOf(c, palette[row[x]]);
-        out[tx] = c;
+      for (int x = 0; x < GraphicsWidth;) {
+        const int end = RunEnd(row, x);
+        const uint32_t c = palette[row[x]];
+        if (c != 0) BrightenCells(out + firstCell[x], lastCell[end - 1] + 1 - firstCell[x], c);
+        x = end;
       }
     }
   }
@@ -98,6 +137,8 @@ void AppendNumber(std::string& out, int n) {
   auto r = std::to_chars(buf, buf + sizeof buf, n);
   out.append(buf, r.ptr);
 }
+
+constexpr uint32_t Unknown = 0xFFFFFFFFu;  // no colour is this
 
 // The xterm palette: a 6 x 6 x 6 cube from 16 on, 24 greys from 232 on.
 constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -178,49 +219,116 @@ void AppendColour(std::string& out, const char* which, uint32_t c, PictureColour
   out += 'm';
 }
 
-constexpr uint32_t Unknown = 0xFFFFFFFFu;  // no colour is this
+// The cell glyphs: the two halves in one colour or two.
+constexpr std::string_view Blank = " ", UpperHalf = "\xe2\x96\x80", LowerHalf = "\xe2\x96\x84",
+                           FullBlock = "\xe2\x96\x88";
+
+// The colours the terminal writes with.
+struct Pen {
+  uint32_t fg = Unknown, bg = Unknown;
+};
+
+// A glyph and the colours it needs (Unknown: whichever is set).
+struct CellLook {
+  std::string_view glyph;
+  uint32_t fg = Unknown, bg = Unknown;
+};
+
+// Upper over lower with the fewest colour changes from the pen: the half
+// block either way up, one colour as a blank on the background or as a
+// full block in the foreground.
+CellLook LookOf(uint32_t upper, uint32_t lower, const Pen& pen) {
+  if (upper == lower) {
+    if (pen.bg != upper && pen.fg == upper) return {FullBlock, upper, Unknown};
+    return {Blank, Unknown, upper};
+  }
+  int upright = (pen.fg != upper) + (pen.bg != lower);
+  int turned = (pen.fg != lower) + (pen.bg != upper);
+  if (turned < upright) return {LowerHalf, lower, upper};
+  return {UpperHalf, upper, lower};
+}
+
+// The cursor to a cell; along its row it moves forward, which is shorter.
+void MoveTo(std::string& out, int row, int col, int& cursorRow, int& cursorCol) {
+  if (row == cursorRow && col == cursorCol) return;
+  out += "\x1b[";
+  if (row == cursorRow && col > cursorCol) {
+    if (col - cursorCol > 1) AppendNumber(out, col - cursorCol);
+    out += 'C';
+  } else {
+    AppendNumber(out, row + 1);
+    out += ';';
+    AppendNumber(out, col + 1);
+    out += 'H';
+  }
+  cursorRow = row;
+  cursorCol = col;
+}
+
+size_t Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
 
 }  // namespace
 
 std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
-                      const std::vector<uint32_t>& after, PictureColours colours) {
+                      const std::vector<uint32_t>& after, PictureColours colours, bool repeat) {
   std::string out;
+  DrawCells(out, layout, before, after, colours, repeat);
+  return out;
+}
+
+void DrawCells(std::string& out, const HalfblockLayout& layout, const std::vector<uint32_t>& before,
+               const std::vector<uint32_t>& after, PictureColours colours, bool repeat) {
   const int w = layout.width, h = layout.height;
-  if (after.size() != size_t(w) * size_t(h)) return out;
+  if (after.size() != size_t(w) * size_t(h)) return;
   const bool all = before.size() != after.size();
   if (all) {  // black around the picture
     out += "\x1b[0m";
     AppendColour(out, "48", 0, colours);
     out += "\x1b[2J";
   }
-  auto at = [w, h](const std::vector<uint32_t>& v, int x, int y) { return y < h ? v[size_t(y) * size_t(w) + size_t(x)] : 0; };
-  uint32_t fg = Unknown, bg = Unknown;
+  // Below an odd last row the lower halves are black.
+  const std::vector<uint32_t> black(h % 2 ? size_t(w) : 0, 0);
+  auto halves = [&](const std::vector<uint32_t>& v, int y) { return y < h ? &v[size_t(y) * size_t(w)] : black.data(); };
+  Pen pen;
   int cursorRow = -1, cursorCol = -1;
   for (int cy = 0; cy < (h + 1) / 2; ++cy) {
+    const int row = layout.top + cy;
+    const uint32_t *up = halves(after, 2 * cy), *down = halves(after, 2 * cy + 1);
+    const uint32_t *wasUp = all ? up : halves(before, 2 * cy), *wasDown = all ? down : halves(before, 2 * cy + 1);
+    auto changed = [=](int cx) { return all || up[cx] != wasUp[cx] || down[cx] != wasDown[cx]; };
     for (int cx = 0; cx < w; ++cx) {
-      uint32_t upper = at(after, cx, 2 * cy), lower = at(after, cx, 2 * cy + 1);
-      if (!all && upper == at(before, cx, 2 * cy) && lower == at(before, cx, 2 * cy + 1)) continue;
-      int row = layout.top + cy, col = layout.left + cx;
-      if (row != cursorRow || col != cursorCol) {
-        out += "\x1b[";
-        AppendNumber(out, row + 1);
-        out += ';';
-        AppendNumber(out, col + 1);
-        out += 'H';
-      }
-      if (upper == lower) {
-        if (bg != lower) AppendColour(out, "48", bg = lower, colours);
-        out += ' ';
-      } else {
-        if (fg != upper) AppendColour(out, "38", fg = upper, colours);
-        if (bg != lower) AppendColour(out, "48", bg = lower, colours);
-        out += "\xe2\x96\x80";  // upper half block
-      }
-      cursorRow = row;
-      cursorCol = col + 1;
+      if (!changed(cx)) continue;
+      const uint32_t upper = up[cx], lower = down[cx];
+      MoveTo(out, row, layout.left + cx, cursorRow, cursorCol);
+      CellLook look = LookOf(upper, lower, pen);
+      if (look.fg != Unknown && look.fg != pen.fg) AppendColour(out, "38", pen.fg = look.fg, colours);
+      if (look.bg != Unknown && look.bg != pen.bg) AppendColour(out, "48", pen.bg = look.bg, colours);
+      out += look.glyph;
+      ++cursorCol;
+      if (!repeat) continue;
+      // The same cell further along the row: the terminal repeats the glyph
+      // (REP) up to the last of them that changed, where that is shorter.
+      int last = cx;
+      for (int x = cx + 1; x < w && up[x] == upper && down[x] == lower; ++x)
+        if (changed(x)) last = x;
+      const int copies = last - cx;
+      if (copies == 0 || 3 + Digits(copies) >= size_t(copies) * look.glyph.size()) continue;
+      out += "\x1b[";
+      AppendNumber(out, copies);
+      out += 'b';
+      cursorCol += copies;
+      cx = last;
     }
   }
-  return out;
+}
+
+bool PicturePacer::Take(int64_t nowNs) {
+  constexpr int64_t Period = 1'000'000'000 / TerminalPicturesPerSecond;
+  constexpr int64_t Early = Period / 4;
+  if (started && nowNs < dueNs - Early) return false;
+  dueNs = started && nowNs < dueNs + Period ? dueNs + Period : nowNs + Period;
+  started = true;
+  return true;
 }
 
 // ---- the presenter --------------------------------------------------------
@@ -242,9 +350,17 @@ void WriteAll(std::string_view s) { platform::host::WriteAll(STDOUT_FILENO, s); 
 std::mutex mutex;
 std::condition_variable changed;
 bool jobReady = false, writing = false, redrawAll = true, stopping = false;
+PicturePacer pacer;
+bool repeats = false;  // the terminal takes REP
 uint8_t jobPixels[GraphicsMemorySize];
 uint32_t jobPalette[256];
 std::thread writer;
+
+int64_t MonotonicNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 HalfblockLayout TerminalLayout() {
   struct winsize ws {};
@@ -263,6 +379,7 @@ bool SameLayout(const HalfblockLayout& a, const HalfblockLayout& b) {
 
 void WriterLoop() {
   std::vector<uint32_t> shown, next;
+  std::string out;
   HalfblockLayout shownLayout;
   std::unique_lock lock(mutex);
   for (;;) {
@@ -277,7 +394,9 @@ void WriterLoop() {
     HalfblockLayout layout = TerminalLayout();
     if (!SameLayout(layout, shownLayout)) shown.clear();
     ScalePicture(jobPixels, jobPalette, layout, next);
-    WriteAll(DrawCells(layout, shown, next, colours));
+    out.clear();
+    DrawCells(out, layout, shown, next, colours, repeats);
+    WriteAll(out);
     shown.swap(next);
     shownLayout = layout;
 
@@ -319,6 +438,7 @@ void Present() {
   {
     std::lock_guard guard(mutex);
     if (jobReady || writing) return;  // the last picture is still on its way: drop this one
+    if (!pacer.Take(MonotonicNs())) return;
     std::memcpy(jobPixels, GraphicsMemory, sizeof jobPixels);
     for (int i = 0; i < 256; ++i) jobPalette[i] = DacEntryRgb(i);
     jobReady = true;
@@ -333,7 +453,8 @@ bool PumpInput(int timeoutMs) {
   }
   std::size_t extraCount = 0;
   const int* extra = WaitDescriptors(extraCount);
-  std::vector<pollfd> fds{{keyFd, POLLIN, 0}};
+  static std::vector<pollfd> fds;  // kept: the program looks for a key every frame
+  fds.assign(1, {keyFd, POLLIN, 0});
   for (std::size_t i = 0; i < extraCount; ++i) fds.push_back({extra[i], POLLIN, 0});
   if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return false;
   if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
@@ -372,6 +493,7 @@ bool StartHalfblockTerminal() {
   // A terminal that cannot move its cursor would show the sequences as text.
   if (!isatty(STDOUT_FILENO) || !LoadTerminalCaps(nullptr, STDOUT_FILENO)) return false;
   colours = ChoosePictureColours(std::getenv("COLORTERM"), TerminalRgbFlag(), TerminalColours());
+  repeats = TerminalRepeats();
   keyFd = KeyboardTerminal();
   InstallTerminalSignals(nullptr, true);
 

@@ -14,7 +14,8 @@ namespace platform::host {
 //
 // Pictures are written by a thread of their own: while one is still on its
 // way to the terminal, newer ones are dropped, so a slow terminal shows
-// fewer pictures but never slows the program.
+// fewer pictures but never slows the program. Of the rest at most
+// TerminalPicturesPerSecond go to the terminal.
 //
 // A key typed in the terminal is not read: the presenter only sees that
 // input is waiting and puts one key (code 0, scan 0) into the BIOS buffer,
@@ -50,8 +51,30 @@ PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int col
 int PaletteIndex(uint32_t rgb, PictureColours colours);
 
 // Escape sequences that bring the terminal from showing `before` (empty:
-// unknown, draw everything) to showing `after`.
+// unknown, draw everything) to showing `after`. With repeat, the terminal
+// takes ECMA-48's REP (repeat the last character), and a run of equal
+// cells along a row is one glyph and a count.
 std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
-                      const std::vector<uint32_t>& after, PictureColours colours = PictureColours::Direct);
+                      const std::vector<uint32_t>& after, PictureColours colours = PictureColours::Direct,
+                      bool repeat = false);
+// The same, appended to out.
+void DrawCells(std::string& out, const HalfblockLayout& layout, const std::vector<uint32_t>& before,
+               const std::vector<uint32_t>& after, PictureColours colours, bool repeat);
+
+// A terminal emulator cannot show 70 pictures a second, and each costs it
+// far more than it costs the program: at most this many are drawn, the
+// others dropped. The program's own clock keeps its pace.
+constexpr int TerminalPicturesPerSecond = 35;
+
+// Which pictures offered are drawn: those on a grid of
+// 1 / TerminalPicturesPerSecond, a little early counting as on time, so
+// that of pictures offered 70 times a second every other one is drawn.
+// One offered late keeps the grid; after a pause the grid starts anew.
+struct PicturePacer {
+  bool Take(int64_t nowNs);  // any clock that does not go back
+
+  bool started = false;
+  int64_t dueNs = 0;
+};
 
 }  // namespace platform::host

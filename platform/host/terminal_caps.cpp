@@ -20,6 +20,7 @@ int colours = 0;
 bool direct = false;
 bool rgbFlag = false;
 bool wraps = false;
+bool repeats = false;
 
 std::string* target = nullptr;
 int Collect(int c) {
@@ -55,6 +56,7 @@ bool LoadTerminalCaps(const char* termType, int fd) {
   rgbFlag = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
   direct = tigetflag("RGB") > 0 && colours >= 0x1000000;
   wraps = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  repeats = String("rep") != nullptr;
   return true;
 }
 
@@ -67,5 +69,6 @@ int TerminalColours() { return colours; }
 bool TerminalDirectColour() { return direct; }
 bool TerminalRgbFlag() { return rgbFlag; }
 bool LastColumnWraps() { return wraps; }
+bool TerminalRepeats() { return repeats; }
 
 }  // namespace platform::host

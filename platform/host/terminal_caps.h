@@ -29,5 +29,8 @@ bool TerminalRgbFlag();
 // Writing the last column moves the cursor on at once (auto margins
 // without the xterm glitch): the bottom right cell would scroll the screen.
 bool LastColumnWraps();
+// The terminal repeats the last character written (terminfo rep, ECMA-48
+// REP); ncurses itself relies on it where the description has it.
+bool TerminalRepeats();
 
 }  // namespace platform::host
