@@ -56,6 +56,7 @@ TEST_P(PivaraDosShell, TheShellRunsBehindTheHintAndTheEditorComesBackAsItWas) {
   options.workDir = dir.string();
   ASSERT_TRUE(term->Start(PIVARA_BINARY, options)) << term->Error();
   ASSERT_TRUE(RowShows(6, 6, "Erste Zeile░")) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitForQuiet());
   Screen editor = term->Snapshot();
 
   term->SendKey("Alt-J");
@@ -79,6 +80,7 @@ TEST_P(PivaraDosShell, TheShellRunsBehindTheHintAndTheEditorComesBackAsItWas) {
 
   // The editor again, showing the record as the shell left it.
   ASSERT_TRUE(RowShows(6, 6, "Vom Shell geaendert░")) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitForQuiet());
   const Screen& back = term->Snapshot();
   EXPECT_FALSE(back.cursorVisible);
   for (int y = 1; y <= 25; ++y) {
@@ -114,6 +116,7 @@ TEST_F(PivaraSession, WithoutAShellToRunTheScreenComesBackAtOnce) {
   options.workDir = dir.string();
   ASSERT_TRUE(term->Start(PIVARA_BINARY, options)) << term->Error();
   ASSERT_TRUE(RowShows(6, 6, "Erste Zeile░")) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitForQuiet());
   std::vector<std::string> before;
   for (int y = 1; y <= 25; ++y) before.push_back(term->Snapshot().Row(y));
   term->SendKey("Alt-J");

@@ -271,6 +271,7 @@ bool TerminalSession::Pump(int timeoutMs) {
 }
 
 void TerminalSession::Feed(const char* bytes, size_t n) {
+  bytesRead_ += n;
   TrackModes(bytes, n);
   vterm_input_write(vt_, bytes, n);
   dirty_ = true;
@@ -361,6 +362,19 @@ bool TerminalSession::WaitFor(const std::function<bool(const Screen&)>& conditio
 
 bool TerminalSession::WaitForText(std::string_view utf8, Millis timeout) {
   return WaitFor([&](const Screen& s) { return s.Contains(utf8); }, timeout);
+}
+
+bool TerminalSession::WaitForQuiet(Millis quiet, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  auto last = Clock::now();
+  for (;;) {
+    auto now = Clock::now();
+    if (now - last >= quiet) return true;
+    if (outputEnded_ || master_ < 0 || now >= deadline) return false;
+    uint64_t before = bytesRead_;
+    Pump(int(std::min(MsUntil(last + quiet), MsUntil(deadline))));
+    if (bytesRead_ != before) last = Clock::now();
+  }
 }
 
 bool TerminalSession::Reap(bool block) {

@@ -122,6 +122,9 @@ class TerminalSession {
   // the deadline passes; returns whether it did.
   bool WaitFor(const std::function<bool(const Screen&)>& condition, Millis timeout = DefaultTimeout);
   bool WaitForText(std::string_view utf8, Millis timeout = DefaultTimeout);
+  // Waits until the program has written nothing for `quiet`, so that a
+  // snapshot shows a whole picture and not one being drawn.
+  bool WaitForQuiet(Millis quiet = Millis(250), Millis timeout = DefaultTimeout);
 
   bool Running();
   // Waits for the end of the program and reads everything it wrote.
@@ -148,6 +151,7 @@ class TerminalSession {
   Screen screen_;
   std::string error_;
   int bells_ = 0;
+  uint64_t bytesRead_ = 0;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   bool appCursor_ = false;
