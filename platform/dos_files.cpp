@@ -199,7 +199,9 @@ DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes) {
     char name[9];
     std::snprintf(name, sizeof name, "%08X", (now ^ uint32_t(getpid()) * 2654435761u) + ++uniqueCounter * 40503u);
     std::string host = JoinHostPath(d.host, name);
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A scratch file of this program alone, as mkstemp makes one: in a
+    // shared temporary directory no one else may read what it holds.
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
     if (attributes & AttrReadOnly) fchmod(fd, 0444);

@@ -61,7 +61,9 @@ DosResult Int21_46_ForceDup(uint16_t handle, uint16_t newHandle);
 // Like 3Ch, but fails with 80 when the file exists.
 DosResult Int21_5B_CreateNew(std::string_view name, uint16_t attributes = 0);
 // Creates a file of a new name in the directory path (a missing trailing
-// backslash is added); path receives the full name. value = handle.
+// backslash is added); path receives the full name. value = handle. The
+// host file is readable and writable by its owner only (as mkstemp makes
+// one), since such files are scratch files in shared directories.
 DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes = 0);
 // Writes the file's data through to the disk.
 DosResult Int21_68_Commit(uint16_t handle);

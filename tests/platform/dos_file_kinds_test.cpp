@@ -127,3 +127,23 @@ TEST_F(DosFileKinds, TheTrueNameOfALinkIsTheFileItLeadsTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file made by create unique is a scratch file, often in a shared
+// temporary directory: only its owner may read it, whatever the umask.
+TEST_F(DosFileKinds, AUniqueFileIsItsOwnersAlone) {
+  mode_t old = umask(0);
+  std::string path = dir.dos();
+  DosResult r = Int21_5A_CreateUnique(path);
+  umask(old);
+  ASSERT_TRUE(r.ok());
+  Int21_3E_Close(uint16_t(r.value));
+  std::string host = dir.host() + path.substr(path.rfind('\\'));
+  host[dir.host().size()] = '/';
+  struct stat st;
+  ASSERT_EQ(stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
