@@ -189,11 +189,13 @@ void TakeTerminal() {
 }
 
 void GiveTerminalBack() {
+  // The modes first: a key typed once the screen has changed belongs to
+  // whoever has the terminal next.
+  if (modesFd >= 0) LeaveRawMode();
   AppendCap(out, Cap::ResetAttributes);
   AppendCap(out, Cap::ShowCursor);
   AppendCap(out, Cap::LeaveScreen);
   Flush();
-  if (modesFd >= 0) LeaveRawMode();
 }
 
 }  // namespace

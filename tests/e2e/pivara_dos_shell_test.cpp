@@ -25,7 +25,8 @@ const char kShell[] =
     "for fd in 0 1 2; do [ -t $fd ] && printf 'fd%s:tty ' $fd; done; echo\n"
     "printf 'TEMP:'; ls -A \"$TEMP\" | tr '\\n' ' '; echo\n"
     "printf '\\023Vom Shell geaendert' | dd of=EVENTS.DAT bs=1 conv=notrunc 2>/dev/null\n"
-    "echo CHANGED\n"
+    "n=$(cat runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > runs\n"
+    "echo CHANGED $n\n"
     "read answer\n"
     "echo \"GOT($answer)\"\n";
 
@@ -60,7 +61,7 @@ TEST_P(PivaraDosShell, TheShellRunsBehindTheHintAndTheEditorComesBackAsItWas) {
   Screen editor = term->Snapshot();
 
   term->SendKey("Alt-J");
-  ASSERT_TRUE(Shows("CHANGED")) << term->Snapshot().Dump();
+  ASSERT_TRUE(Shows("CHANGED 1")) << term->Snapshot().Dump();
   const Screen& shell = term->Snapshot();
   EXPECT_EQ(shell.Row(1), std::string(kHint) + "ARGS()") << shell.Dump();
   EXPECT_EQ(shell.Row(2), "fd0:tty fd1:tty fd2:tty") << shell.Dump();
@@ -93,9 +94,10 @@ TEST_P(PivaraDosShell, TheShellRunsBehindTheHintAndTheEditorComesBackAsItWas) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the swap file is gone";
 
-  // The editor goes on as before.
+  // The editor goes on as before. (Until the shell's screen is cleared the
+  // terminal's own screen still shows the first run.)
   term->SendKey("Alt-J");
-  ASSERT_TRUE(Shows("CHANGED")) << term->Snapshot().Dump();
+  ASSERT_TRUE(Shows("CHANGED 2")) << term->Snapshot().Dump();
   term->Send("exit\r");
   ASSERT_TRUE(RowShows(6, 6, "Vom Shell geaendert░")) << term->Snapshot().Dump();
   Quit();
