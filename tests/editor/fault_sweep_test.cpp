@@ -22,6 +22,7 @@
 #include "runtime/files.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/key_script.h"
+#include "tests/support/fault_counting.h"
 
 namespace editortest {
 namespace {
@@ -48,20 +49,6 @@ constexpr Service kServices[] = {
 // A full disk at a write: no room at all, or room for a piece of a record.
 constexpr uint32_t kRoom[] = {0, 700};
 constexpr uint16_t kDiskFull = 101;
-
-// The fault hook counts down to the call that fails: with a fault set far
-// away, the calls still left to it after a run tell how many the run made.
-constexpr int kFar = 1000000;
-int CallsMade(FaultOp op) {
-  int left = 1;
-  while (left <= kFar && platform::TakeFault(op) == 0) ++left;
-  return kFar - left;
-}
-int WritesMade() {
-  int left = 1;
-  while (left <= kFar && platform::WriteRoom(1) != 0) ++left;
-  return kFar - left;
-}
 
 struct Point {
   std::string note;
@@ -110,21 +97,21 @@ class FaultSweep : public EditorTest {
   // service, and a full disk at each write.
   std::vector<Point> InjectionPoints(const std::vector<Keys>& keys) {
     std::optional<int> code = Run(keys, [] {
-      for (const Service& s : kServices) platform::InjectFault(s.op, kFar, 99);
-      platform::InjectDiskFull(kFar, 0);
+      for (const Service& s : kServices) testsupport::CountCalls(s.op);
+      testsupport::CountWrites();
     });
     EXPECT_EQ(code, 0) << "the run without a fault";
     std::vector<Point> points;
     std::string counts;
     for (const Service& s : kServices) {
-      int calls = CallsMade(s.op);
-      EXPECT_GE(calls, 0) << s.name << ": the fault set far away went";
+      int calls = testsupport::CallsCounted(s.op);
+      EXPECT_GE(calls, 0) << s.name << ": the counting went";
       counts += " " + std::string(s.name) + " " + std::to_string(calls);
       for (int n = 1; n <= calls; ++n)
         points.push_back({std::string(s.name) + " " + std::to_string(n), [s, n] { platform::InjectFault(s.op, n, s.error); },
                           s.error});
     }
-    int writes = WritesMade();
+    int writes = testsupport::WritesCounted();
     counts += ", writes to a full disk " + std::to_string(writes);
     for (uint32_t room : kRoom)
       for (int n = 1; n <= writes; ++n)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/xms.h"
 #include "runtime/heap.h"
 #include "screen/screen.h"
+#include "tests/support/fault_counting.h"
 #include "tests/support/support.h"
 
 namespace launcher {
@@ -236,6 +238,73 @@ TEST_F(SwapMedia, TheRunningEditorsScreenAndHeapComeBack) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(rt::HeapBytes(text)[i], uint8_t(i));
     EXPECT_EQ(rt::MaxAvail(), maxAvail);
     EXPECT_EQ(CodeImageByte(0x1234), PeekByte(Program().codeSegment, 0x1234));
+  }
+}
+
+// A fault at every write of the swap-out to the swap file, and at every
+// read of its swap-in (counted first): the swap-out ends with 0502h and
+// leaves the program as it was and no file; the swap-in says the program
+// cannot go on, which ends it with exit code 255, and leaves no file.
+class SwapFileFaults : public SwapMedia {
+ protected:
+  void SetUp() override {
+    p.emsKb = 0;
+    p.xmsKb = 0;
+    Start(p);
+  }
+  // Up to the swap-out; its result.
+  uint16_t SwapOutWith(void (*inject)(int), int n, std::vector<uint8_t>& before) {
+    Start(p);
+    OwnFurtherBlocks();
+    uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    EXPECT_EQ(PrepareSwap(flags, name), SwapFile);
+    before = Snapshot();
+    inject(n);
+    uint16_t r = SwapOut();
+    return r;
+  }
+  std::size_t FilesLeft() { return std::size_t(std::distance(std::filesystem::directory_iterator(dir.host()), {})); }
+  MachineProfile p;
+};
+
+TEST_F(SwapFileFaults, AFailedWriteOfTheSwapFileAtEveryPiece) {
+  std::vector<uint8_t> before;
+  ASSERT_EQ(SwapOutWith([](int) { testsupport::CountCalls(FaultOp::Write); }, 0, before), 0);
+  const int writes = testsupport::CallsCounted(FaultOp::Write);
+  ClearFaults();
+  ReleaseMedium();
+  ASSERT_GT(writes, 2) << "the own block and each further block with its descriptor";
+  std::printf("[ sweep    ] swap-out to the file: %d writes, each made to fail\n", writes);
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE(testing::Message() << "write " << n << " of " << writes);
+    EXPECT_EQ(SwapOutWith([](int k) { InjectFault(FaultOp::Write, k, DosError::AccessDenied); }, n, before), 0x0502);
+    ClearFaults();
+    EXPECT_TRUE(Snapshot() == before) << "the program changed";
+    EXPECT_EQ(FilesLeft(), 0u) << "the swap file is gone";
+  }
+}
+
+TEST_F(SwapFileFaults, AFailedReadOfTheSwapFileAtEveryPiece) {
+  std::vector<uint8_t> before;
+  ASSERT_EQ(SwapOutWith([](int) {}, 0, before), 0);
+  ChildOverwritesMemory();
+  testsupport::CountCalls(FaultOp::Read);
+  ASSERT_TRUE(SwapIn());
+  const int reads = testsupport::CallsCounted(FaultOp::Read);
+  ClearFaults();
+  EXPECT_TRUE(Snapshot() == before);
+  ASSERT_GT(reads, 2);
+  std::printf("[ sweep    ] swap-in from the file: %d reads, each made to fail\n", reads);
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads);
+    ASSERT_EQ(SwapOutWith([](int) {}, 0, before), 0);
+    ChildOverwritesMemory();
+    InjectFault(FaultOp::Read, n, DosError::AccessDenied);
+    EXPECT_FALSE(SwapIn()) << "a program brought back in part would go on";
+    ClearFaults();
+    EXPECT_EQ(FilesLeft(), 0u) << "the swap file is gone";
   }
 }
 
