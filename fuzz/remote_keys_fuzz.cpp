@@ -1,0 +1,143 @@
+// The caller's bytes, any of them, through the telnet line of the FOSSIL
+// driver and the door's key translation: everything sent is taken in a
+// bounded number of polls (no hang), the door's key buffer never holds
+// more than its 250 keys and the few codes one byte adds, and afterwards
+// the end of a subnegotiation and a command bring telnet back to data, so
+// that the next keys arrive as typed.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/door_core.h"
+#include "door/drop_files.h"
+#include "door/file_fields.h"
+#include "door/language.h"
+#include "door/remote_io.h"
+#include "door/remote_start.h"
+#include "door/screen_output.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/fossil.h"
+#include "runtime/program_end.h"
+#include "tests/support/support.h"
+
+namespace {
+
+std::string Dos(const std::string& host) {
+  std::string out = "C:";
+  for (char c : host) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+// A connected pair of loopback TCP sockets: the caller's end and the door's.
+bool Connect(int& caller, int& doorEnd) {
+  static int listener = -1;
+  static sockaddr_in addr{};
+  if (listener < 0) {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return false;
+  }
+  caller = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  doorEnd = accept(listener, nullptr, nullptr);
+  int one = 1;
+  setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  fcntl(caller, F_SETFL, O_NONBLOCK);
+  return doorEnd >= 0;
+}
+
+// What the door sent the caller is read and dropped, so its sends never wait.
+void DropWhatTheCallerGot(int caller) {
+  char buf[4096];
+  while (read(caller, buf, sizeof buf) > 0) {
+  }
+}
+
+int Unread(int fd) {
+  int waiting = 0;
+  ioctl(fd, FIONREAD, &waiting);
+  return waiting;
+}
+
+// Sends the bytes and reads keys until the line holds nothing more;
+// the keys read.
+std::string Deliver(int caller, const std::string& bytes) {
+  std::string keys;
+  std::size_t sent = 0;
+  // Each byte takes a few polls at most; a line that is never emptied hangs.
+  const std::size_t limit = 64 * bytes.size() + 1000;
+  for (std::size_t polls = 0;; ++polls) {
+    FUZZ_CHECK(polls < limit, "the caller's bytes are not taken: the door hangs");
+    if (sent < bytes.size()) {
+      ssize_t n = write(caller, bytes.data() + sent, std::min<std::size_t>(bytes.size() - sent, 4096));
+      if (n > 0) sent += std::size_t(n);
+    }
+    DropWhatTheCallerGot(caller);
+    bool any = false;
+    while (door::DoorKeyPressed()) {
+      FUZZ_CHECK(door::RemoteKeys.size() <= 252, "the door's key buffer holds " + std::to_string(door::RemoteKeys.size()));
+      keys += door::DoorReadKey();
+      any = true;
+    }
+    if (!any && sent == bytes.size() && Unread(platform::FossilDescriptor()) == 0 && !door::RemoteCharWaiting() &&
+        !door::DoorKeyPressed())
+      return keys;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzzsupport::FreshInput();
+  const std::string dir = fuzzsupport::ScratchDir();
+  static const bool written = [&] {
+    std::vector<uint8_t> drop(door::DropFileSize, 0);
+    door::PutLe16(drop, door::drop::Speed, 38400);
+    door::PutLe16(drop, door::drop::Security, 100);
+    door::PutLe16(drop, door::drop::TimeLeft, 60);
+    door::PutLe16(drop, door::drop::ScreenLength, 24);
+    drop[door::drop::Attribute] = 8;  // ANSI
+    testsupport::WriteHostFile(dir + "/EXITINFO.BBS", std::string(drop.begin(), drop.end()));
+    return true;
+  }();
+  (void)written;
+
+  int caller = -1, doorEnd = -1;
+  if (!Connect(caller, doorEnd)) fuzzsupport::Fail(__FILE__, __LINE__, "no loopback connection");
+  door::RemoteConfig config;
+  config.systemDir = Dos(dir);
+  config.dropFile = Dos(dir + "/EXITINFO.BBS");
+  config.logFile = Dos(dir + "/door.log");
+  config.line.kind = door::RemoteLine::Socket;
+  config.line.socket = doorEnd;
+  std::string error;
+  if (!door::AttachLine(config.line, error)) fuzzsupport::Fail(__FILE__, __LINE__, "the line: " + error);
+  try {
+    door::DoorInit();
+    door::StartRemoteMode(config);
+    Deliver(caller, std::string(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 1 << 16)));
+    const std::string tail = Deliver(caller, "\xff\xf0\xff\xf1xyz");
+    FUZZ_CHECK(tail.size() >= 3 && tail.compare(tail.size() - 3, 3, "xyz") == 0, "the keys after the stream are lost");
+    FUZZ_CHECK(door::CarrierPresent(), "the carrier went");
+  } catch (const rt::ProgramEnd& end) {
+    fuzzsupport::Fail(__FILE__, __LINE__, "the program ended with " + std::to_string(end.code));
+  }
+  door::StopScreenOutput();
+  door::CloseLanguageFile();
+  door::RemoteMode = false;
+  platform::FossilDetach();
+  close(caller);
+  return 0;
+}
