@@ -108,6 +108,9 @@ bool FileTransfer(uint16_t handle, uint32_t linear, uint32_t paragraphs, bool wr
   while (paragraphs > 0) {
     uint32_t n = paragraphs >= FileWholeBelow ? FilePiece : paragraphs;
     uint16_t bytes = uint16_t(n * 16 == 0x10000 ? 0xFFFF : n * 16);
+    // The program's blocks lie in conventional memory: a piece that would
+    // run past the end of memory comes from damaged swap data.
+    if ((linear & (platform::ArenaSize - 1)) + bytes > platform::ArenaSize) return false;
     platform::DosResult r = writing ? platform::Int21_40_Write(handle, platform::MemoryAt(linear), bytes)
                                     : platform::Int21_3F_Read(handle, platform::MemoryAt(linear), bytes);
     if (!r.ok() || r.value != bytes) return false;
