@@ -41,17 +41,19 @@ asan-test: setup
 
 # The fuzz programs (clang, libFuzzer, AddressSanitizer and UBSan), each run
 # for FUZZ_SECONDS; FUZZ_TARGETS picks some of them. What breaks one is kept
-# in fuzz/regressions/, which `make test` replays.
+# in fuzz/regressions/, which `make test` replays. FUZZ_JOBS=n runs n
+# processes per target.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+FUZZ_JOBS    ?= 1
 FUZZ_FLAGS   := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVARA_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # SIGKILL at CRASH_KILLS random moments of a deletion of a record of a file
 # of 100,000 records; every time the event file must be the old or the new.

@@ -72,8 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::ByteReader in(data, size);
   // The whole machine anew: the damage may have gone anywhere in it.
   testsupport::FreshMachine();
-  PowerOn();
-  rt::InitHeap();
   static const std::string tempDir = [] {
     std::string dos = "C:";
     for (char c : fuzzsupport::ScratchDir()) dos += c == '/' ? '\\' : c;
