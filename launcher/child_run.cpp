@@ -11,8 +11,8 @@
 #include "platform/interrupts.h"
 #include "platform/program_block.h"
 #include "platform/psp.h"
+#include "runtime/exec.h"
 #include "runtime/files.h"
-#include "runtime/interrupt_vectors.h"
 
 namespace launcher {
 
@@ -25,30 +25,14 @@ using platform::PokeFar;
 using platform::PokeWord;
 
 namespace {
-constexpr uint16_t PlainPathSize = 128, PlainTailSize = 128;
-
-// The child run's variables in the data segment: the save area of the
-// PSP's 005Ch-057Fh, and what a run without swapping hands DOS.
+// The child run's variable in the data segment: the save area of the
+// PSP's 005Ch-057Fh.
 struct Variables {
-  uint16_t save, path, tail, block;
+  uint16_t save;
 };
 const Variables& Vars() {
-  static const Variables v{platform::ReserveDataBytes(RaSavedBytes), platform::ReserveDataBytes(PlainPathSize),
-                           platform::ReserveDataBytes(PlainTailSize),
-                           platform::ReserveDataBytes(platform::ExecParameterBlockSize)};
+  static const Variables v{platform::ReserveDataBytes(RaSavedBytes)};
   return v;
-}
-
-// Each of the run time's vectors gets the value it had before the program
-// started, and the program's value is kept in its place; a second call
-// undoes the first.
-void ExchangeRuntimeVectors() {
-  if (!rt::VectorsTakenOver()) return;
-  for (int i = 0; i < rt::RuntimeVectorCount; ++i) {
-    FarPtr now = platform::Int21_35_GetVector(rt::RuntimeVectors[i]);
-    platform::Int21_25_SetVector(rt::RuntimeVectors[i], rt::SavedVector(i));
-    rt::SetSavedVector(i, now);
-  }
 }
 
 // Length byte, text, carriage return.
@@ -224,7 +208,7 @@ uint16_t Spawn(const std::string& Program, const std::string& Parameters, const 
 void ChildRunVariables(uint16_t& offset, uint16_t& size) {
   const Variables& v = Vars();
   offset = v.save;
-  size = uint16_t(v.block + platform::ExecParameterBlockSize - v.save);
+  size = RaSavedBytes;
 }
 
 uint16_t SwapAndRun(const std::string& Program, const std::string& Parameters, uint16_t SwapFlags,
@@ -238,29 +222,18 @@ uint16_t SwapAndRun(const std::string& Program, const std::string& Parameters, u
   SwapFlags |= KeepEnvironment;
   int8_t method = PrepareSwap(SwapFlags, swapFile);
   if (method < 0) return uint16_t(0x0100 - method);
-  ExchangeRuntimeVectors();
+  rt::SwapVectors();
   uint16_t result = Spawn(Program, Parameters, names);
-  ExchangeRuntimeVectors();
+  rt::SwapVectors();
   return result;
 }
 
 uint16_t RunWithoutSwapping(const std::string& Program, const std::string& Parameters) {
-  if (Program.size() >= PlainPathSize || Parameters.size() > MaxChildTail) return CommandLineTooLong;
   rt::WriteAllWaiting();
-  const Variables& v = Vars();
-  const uint16_t psp = platform::CurrentPsp();
-  FarPtr path = platform::DataAddress(v.path), tail = platform::DataAddress(v.tail),
-         block = platform::DataAddress(v.block);
-  PutPath(Linear(path), Program);
-  PutTail(Linear(tail), Parameters);
-  PokeWord(block.segment, block.offset, 0);  // a copy of the program's environment
-  PokeFar(block.segment, uint16_t(block.offset + 2), tail);
-  PokeFar(block.segment, uint16_t(block.offset + 6), FarPtr{platform::PspFcb1, psp});
-  PokeFar(block.segment, uint16_t(block.offset + 10), FarPtr{platform::PspFcb2, psp});
-  ExchangeRuntimeVectors();
-  DosResult r = platform::Int21_4B00_Exec(path, block);
-  ExchangeRuntimeVectors();
-  return r.error;
+  rt::SwapVectors();
+  rt::Exec(Program, Parameters);
+  rt::SwapVectors();
+  return rt::DosError == rt::ExecTooLong ? CommandLineTooLong : rt::DosError;
 }
 
 }  // namespace launcher
