@@ -1,5 +1,6 @@
 #include "door/sysop_keys.h"
 
+#include <memory>
 #include <random>
 
 #include "door/door_core.h"
@@ -11,8 +12,10 @@
 #include "door/system_log.h"
 #include "door/text_display.h"
 #include "multitask/multitasker.h"
+#include "platform/clock.h"
 #include "platform/dos_env.h"
 #include "runtime/console.h"
+#include "runtime/exec.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 #include "strutil/strutil.h"
@@ -152,9 +155,19 @@ void SysopLockOut(uint8_t) {
   rt::Halt(0);
 }
 
-// The DOS shell runs through the launcher (RunCommand), which the door does
-// not have yet: the key does nothing until then.
-void SysopShell(uint8_t) {}
+void SysopShell(uint8_t) {
+  bool muted = RemoteMuted;
+  RemoteMuted = false;
+  rt::Write(ShellEnterText);
+  std::unique_ptr<SavedScreenArea> screen;
+  SaveScreenArea(screen, 1, 1, 80, 25);
+  ShowStatusPage(10);
+  rt::ClrScr();
+  RunExternal(ShellSwaps ? "*C*M" : "*C");
+  RestoreScreenArea(screen);
+  rt::Write(ShellReturnText);
+  RemoteMuted = muted;
+}
 
 void SysopFunctionKey(uint8_t code) {
   if (code < 104 || code > 113) return;
@@ -229,11 +242,22 @@ void RunExternal(std::string_view commandLine) {
   std::string parameters = split == std::string::npos ? "" : line.substr(split + 1);
 
   UpdateUserOn();
+  // The heap above what is in use goes to the child; should DOS refuse,
+  // the child just has less.
+  rt::ShrinkToHeapTop();
   if (!command.keepsPort) FossilDeinit();
-  // Without the memory swapping hook the program cannot be run yet (the
-  // door has no exec service of its own): that is a failed exec, after
-  // which the door goes on as usual.
-  if (command.swaps && SwapExecHook) SwapExecHook(program, parameters);
+  rt::WriteAllWaiting();
+  if (command.swaps && SwapExecHook) {
+    SwapExecHook(program, parameters);
+  } else {
+    // A failing exec leaves DosError set and the door going on as usual.
+    rt::SwapVectors();
+    rt::Exec(program, parameters);
+    rt::SwapVectors();
+  }
+  // A child that stayed resident behind the block keeps the heap from
+  // coming back; going on would hand out memory that is not the program's.
+  if (rt::GrowToHeapEnd() != 0) rt::Halt(CannotRestoreMemory);
 
   if (!LocalLogon && !ImageString(drop::UserName, drop::UserNameLen).empty() && ComPortNumber > 0) {
     ComPort = uint16_t(ComPortNumber - 1);
@@ -241,6 +265,9 @@ void RunExternal(std::string_view commandLine) {
   }
   IdleTicks = 0;
   IdleCheckedAt = 0;
+  // The ticks of the run are taken now, while the time still stands:
+  // otherwise the next check would count them all against the caller.
+  LastTickSample = platform::BiosTicks();
   {
     bool checking = rt::IOChecking;
     rt::IOChecking = false;

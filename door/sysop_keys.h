@@ -32,8 +32,13 @@ struct ExpandedCommand {
 ExpandedCommand ExpandMacros(std::string_view commandLine);
 
 // Runs a program for the sysop (shell, function keys): the drop file is
-// written for it, the time stands still, and the drop file is read back
-// afterwards, as the program may have changed it.
+// written for it, the time stands still, the program's memory above the
+// heap in use is given to it, and the drop file is read back afterwards,
+// as the program may have changed it. With "*M" and a SwapExecHook the
+// hook runs it (with the program swapped out), otherwise DOS EXEC does.
+// When the memory cannot be taken back afterwards (a child stayed
+// resident behind it), the program ends with CannotRestoreMemory.
 void RunExternal(std::string_view commandLine);
+constexpr uint8_t CannotRestoreMemory = 255;
 
 }  // namespace door
