@@ -7,6 +7,7 @@
 #include "doordemo/demo.h"
 #include "doordemo/options.h"
 #include "doordemo/setup.h"
+#include "doordemo/sysop_shell.h"
 #include "platform/clock.h"
 #include "platform/fossil.h"
 #include "platform/host/terminal.h"
@@ -43,6 +44,7 @@ void Body() {
   platform::host::StartTerminal();
   strutil::StrUtilInit();
   door::DoorInit();
+  doordemo::InstallSysopShell();
   if (setup.config.line.kind == door::RemoteLine::Listen) WaitForCaller();
   setup.config.inactivityHook = doordemo::InactivityHook;
   setup.config.minuteHook = doordemo::MinuteHook;
