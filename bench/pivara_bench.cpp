@@ -1,9 +1,10 @@
 // PIVARA in a pseudo-terminal: the processor time it uses while it waits
-// for a key, and how long it takes from its start to the first complete
-// main screen on a file of 1000 records.
+// for a key, how long it takes from its start to the first complete main
+// screen on a file of 1000 records, and a deletion in a file of 100,000.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -122,5 +123,60 @@ void StartToMainScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(StartToMainScreen)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Del and J on the first of 100,000 records (108.5 MB) as a user does it:
+// from the J to the moment the terminal shows the main screen again with
+// the new count. Warm (0): the file was just written and is in the page
+// cache; cold (1): the page cache is emptied first (needs root).
+void DeleteInTerminal(benchmark::State& state) {
+  for (auto _ : state) {
+    EventDir dir(100000);
+    e2e::TerminalSession term;
+    e2e::Options options;
+    options.args = {"EVENTS.DAT"};
+    options.workDir = dir.path.string();
+    if (!term.Start(PIVARA_BINARY, options)) {
+      state.SkipWithError(term.Error().c_str());
+      break;
+    }
+    if (!term.WaitFor([](const e2e::Screen& s) { return MainScreenComplete(s, "1/100000 "); })) {
+      state.SkipWithError("no main screen");
+      break;
+    }
+    term.SendKey("Del");
+    if (!term.WaitForText("wirklich l")) {
+      state.SkipWithError("no question");
+      break;
+    }
+    ::sync();
+    if (state.range(0) != 0) {
+      std::ofstream drop("/proc/sys/vm/drop_caches");
+      drop << "3\n";
+      drop.flush();
+      if (!drop) {
+        state.SkipWithError("the page cache cannot be emptied here (it needs root)");
+        break;
+      }
+    }
+    auto start = Clock::now();
+    term.Send("j");
+    if (!term.WaitFor([](const e2e::Screen& s) { return MainScreenComplete(s, "1/99999 "); }, e2e::Millis(60000))) {
+      state.SkipWithError("the deletion did not end");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    term.SendKey("Alt-X");
+    term.WaitForExit();
+  }
+}
+BENCHMARK(DeleteInTerminal)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,17 +3,23 @@
 // amount of file work in the same run:
 //   DeleteFirstRecord   (delete record 0: the file is rebuilt)  vs  cp, and
 //                       cp followed by sync of the copy (the deletion puts
-//                       its rebuild file on the disk before the rename)
-//   ImportWholeFile     (import all into a new event file)      vs  cp
+//                       its rebuild file on the disk before the rename),
+//                       to a new file and over an old copy (the rename
+//                       frees the old event file, as cp frees the old copy)
+//   ImportWholeFile     (import all into a new event file)      vs  the same
 //   SearchFindingNothing                                        vs  grep -c
 // The editor runs in-process on the headless presenter with scripted keys,
-// so the figures include drawing the progress bar and the counter. The
-// file is in the page cache for both sides.
+// so the figures include drawing the progress bar and the counter.
+// Each is run with the file in the page cache (argument 0) and with the
+// page cache emptied before every run (1; needs root, else the run says it
+// was skipped); every run starts with nothing waiting to be written, and
+// is one of seven, of which the median counts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -72,10 +78,39 @@ void FreshMachine() {
 
 void UseEventFile(const fs::path& p) { editor::EventFileName = Scratch::Dos(p); }
 
-// A plain tool on the same bytes, run by the shell.
-void ShellReference(benchmark::State& state, const std::string& command) {
+// Before each timed run, with the timing paused: nothing waits to be
+// written, and for a cold run the page cache is emptied; a warm run reads
+// the file once, so that it is in the cache. False when the cache cannot
+// be emptied here.
+bool Prepare(benchmark::State& state, const fs::path& file) {
+  ::sync();
+  if (state.range(0) == 0) {
+    Scratch::Run("cat '" + file.string() + "' > /dev/null");
+    return true;
+  }
+  std::ofstream drop("/proc/sys/vm/drop_caches");
+  drop << "3\n";
+  drop.flush();
+  if (drop) return true;
+  state.SkipWithError("the page cache cannot be emptied here (it needs root)");
+  return false;
+}
+
+// A plain tool on the same bytes, run by the shell; the copy it makes is
+// new, or (over) one made before.
+void ShellReference(benchmark::State& state, const std::string& command, bool over = false) {
   Scratch& s = TheScratch();
-  for (auto _ : state) Scratch::Run(command);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (over)
+      fs::copy_file(s.master, s.dir / "COPY.DAT", fs::copy_options::overwrite_existing);
+    else
+      fs::remove(s.dir / "COPY.DAT");
+    bool ready = Prepare(state, s.master);
+    state.ResumeTiming();
+    if (!ready) break;
+    Scratch::Run(command);
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
 }
 
@@ -94,6 +129,12 @@ void CopyAndSyncReference(benchmark::State& state) {
   ShellReference(state, "cp " + Quoted(s.master) + " " + Quoted(copy) + " && sync " + Quoted(copy));
 }
 
+void CopyOverAndSyncReference(benchmark::State& state) {
+  Scratch& s = TheScratch();
+  fs::path copy = s.dir / "COPY.DAT";
+  ShellReference(state, "cp " + Quoted(s.master) + " " + Quoted(copy) + " && sync " + Quoted(copy), true);
+}
+
 // grep counts the lines with the text: none.
 void GrepReference(benchmark::State& state) {
   Scratch& s = TheScratch();
@@ -106,13 +147,15 @@ void DeleteFirstRecord(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(s.master, events, fs::copy_options::overwrite_existing);
-    ::sync();  // the copy's own writing is not the deletion's
     FreshMachine();
     UseEventFile(events);
     platform::host::ScriptKey('j');
+    bool ready = Prepare(state, events);  // the copy's own writing is not the deletion's
     state.ResumeTiming();
+    if (!ready) break;
     editor::DeleteRecord(0);
   }
+  if (state.error_occurred()) return;
   if (fs::file_size(events) != fs::file_size(s.master) - sizeof(editor::EventRecord))
     state.SkipWithError("the record was not deleted");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
@@ -129,9 +172,12 @@ void ImportWholeFile(benchmark::State& state) {
     platform::host::ScriptText("big.dat\r");
     platform::host::ScriptText("a");
     platform::host::ScriptKey('\r');  // the key after the copying
+    bool ready = Prepare(state, s.master);
     state.ResumeTiming();
+    if (!ready) break;
     editor::ImportRecords();
   }
+  if (state.error_occurred()) return;
   if (fs::file_size(events) != fs::file_size(s.master) + sizeof(editor::EventRecord))
     state.SkipWithError("the file was not imported");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
@@ -142,16 +188,28 @@ void SearchFindingNothing(benchmark::State& state) {
   FreshMachine();
   UseEventFile(s.master);
   editor::SearchHit hit;
-  for (auto _ : state)
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool ready = Prepare(state, s.master);
+    state.ResumeTiming();
+    if (!ready) break;
     if (editor::FindText(0, "Zzyzx", hit) != -1) state.SkipWithError("found what is not there");
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(s.master)));
 }
 
 }  // namespace
 
-BENCHMARK(CopyReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(CopyAndSyncReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(DeleteFirstRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(ImportWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(GrepReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(SearchFindingNothing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+// Warm (0) and cold (1), seven single runs each.
+void Runs(benchmark::internal::Benchmark* b) {
+  b->ArgName("cold")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(CopyReference)->Apply(Runs);
+BENCHMARK(CopyAndSyncReference)->Apply(Runs);
+BENCHMARK(CopyOverAndSyncReference)->Apply(Runs);
+BENCHMARK(DeleteFirstRecord)->Apply(Runs);
+BENCHMARK(ImportWholeFile)->Apply(Runs);
+BENCHMARK(GrepReference)->Apply(Runs);
+BENCHMARK(SearchFindingNothing)->Apply(Runs);

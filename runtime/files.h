@@ -23,9 +23,10 @@
 // then (errors are lost, as DOS loses them when it closes a program's
 // files). A file open twice sees what was written through its other name
 // once that is on disk, and only outside what it has read ahead.
-// FileSize and Eof of a file read straight on answer from the length the
-// host gave after the last read ahead, while nothing in the program has
-// written to any file since; otherwise they ask the host.
+// FileSize and Eof of a file read on answer from the length the host gave
+// after the last read ahead, while nothing in the program has written to
+// any file since and a read came between two questions; otherwise they
+// ask the host.
 #pragma once
 #include <cstdint>
 #include <memory>
