@@ -5,8 +5,7 @@
 #include "launcher/redirections.h"
 #include "launcher/swap_media.h"
 #include "platform/dos_files.h"
-#include "platform/dos_memory.h"
-#include "platform/psp.h"
+#include "runtime/exec.h"
 #include "runtime/heap.h"
 #include "strutil/strutil.h"
 
@@ -22,12 +21,6 @@ void SkipLeading(std::string& s) {
   std::size_t n = 0;
   while (n < s.size() && s[n] == ' ') ++n;
   s.erase(0, n);
-}
-
-// Paragraphs from the PSP up to a point of the heap.
-uint16_t ParagraphsUpTo(platform::FarPtr p) {
-  uint32_t from = platform::Linear(platform::CurrentPsp(), 0);
-  return uint16_t(platform::Paragraphs(platform::Linear(p) - from));
 }
 
 // A name DOS reports attributes for that is neither a directory nor a
@@ -115,16 +108,13 @@ uint16_t RunCommand(const std::string& CommandLine) {
   if (rt::MaxAvail() < kLeastHeap) return LauncherResult = HeapTooSmall;
   bool redirected = CommandLine.find_first_of("<>") != std::string::npos;
   bool piped = CommandLine.find('|') != std::string::npos;
-  uint16_t psp = platform::CurrentPsp();
   if (!redirected) {
     // The heap above what is in use goes back to DOS while the child runs.
-    platform::DosResult shrunk = platform::Int21_4A_Resize(psp, ParagraphsUpTo(rt::HeapPtr()));
-    if (!shrunk.ok()) return LauncherResult = shrunk.error;
+    if (uint16_t error = rt::ShrinkToHeapTop()) return LauncherResult = error;
   }
   uint16_t result = Choose(CommandLine, piped);
   if (!redirected) {
-    platform::DosResult grown = platform::Int21_4A_Resize(psp, ParagraphsUpTo(rt::HeapEnd()));
-    if (!grown.ok()) result = grown.error;
+    if (uint16_t error = rt::GrowToHeapEnd()) result = error;
   }
   return LauncherResult = result;
 }
