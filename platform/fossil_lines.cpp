@@ -79,6 +79,10 @@ bool FossilUseSocket(int fd, std::string& error) {
     return false;
   }
   FossilDetach();
+  // The caller's connection is the door's alone: a program the door starts
+  // (the sysop's shell) must not inherit it.
+  int flags = fcntl(fd, F_GETFD);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   theLine.kind = FossilLine::Tcp;
   SendPromptly(fd);
   Connected(theLine, fd);

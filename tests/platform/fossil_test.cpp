@@ -1,5 +1,6 @@
 #include "platform/fossil.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -89,8 +90,11 @@ class FossilTcp : public ::testing::Test {
 TEST(FossilNegotiation, FirstInitOffersEchoGoAheadSuppressionAndBinaryOnce) {
   TelnetCaller caller;
   int door = caller.ConnectPair();
+  ASSERT_EQ(fcntl(door, F_GETFD) & FD_CLOEXEC, 0) << "inherited as BBS software hands it over";
   std::string error;
   ASSERT_TRUE(platform::FossilUseSocket(door, error)) << error;
+  // No program the door starts gets the caller's connection.
+  EXPECT_NE(fcntl(door, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
   for (int i = 0; i < 5; ++i) {
     platform::Int14_03_Status(0);
