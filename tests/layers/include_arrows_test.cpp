@@ -23,7 +23,7 @@ const fs::path Root = PROJECT_SOURCE;
 // examples stand outside the layers.
 const std::vector<std::string> CodeFolders = {"platform", "platform/host", "runtime", "strutil", "multitask",
                                               "screen",   "errreport",     "launcher", "door",   "editor",
-                                              "promo",    "tools"};
+                                              "promo",    "tools",         "doordemo"};
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p);
