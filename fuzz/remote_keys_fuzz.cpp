@@ -54,6 +54,11 @@ bool Connect(int& caller, int& doorEnd) {
   doorEnd = accept(listener, nullptr, nullptr);
   int one = 1;
   setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // Closed with a reset: thousands of connections a minute would otherwise
+  // use up the loopback ports while they wait out their close.
+  const linger abort{1, 0};
+  setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  setsockopt(doorEnd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   fcntl(caller, F_SETFL, O_NONBLOCK);
   return doorEnd >= 0;
 }
