@@ -230,7 +230,7 @@ TEST_F(FileBuffer, TheCountOfAFileReadOnFollowsAnotherHandleAppending) {
 }
 
 // Another program may make the file grow: asked again with nothing read in
-// between, the length is the host's.
+// between, the length is the host's; so it is after the next read ahead.
 TEST_F(FileBuffer, ALengthAskedAgainIsTheHostsAnew) {
   testsupport::WriteHostFile(dir.hostFile("data.dat"), Records(0, 20));
   rt::File f;
@@ -243,6 +243,10 @@ TEST_F(FileBuffer, ALengthAskedAgainIsTheHostsAnew) {
   testsupport::WriteHostFile(dir.hostFile("data.dat"), Records(0, 25));
   EXPECT_EQ(rt::FileSize(f), 25);
   EXPECT_FALSE(rt::Eof(f));
+  testsupport::WriteHostFile(dir.hostFile("data.dat"), Records(0, 30));
+  for (int i = 2; i <= 20; ++i) rt::BlockRead(f, record, 1);  // record 20 is read from the host
+  EXPECT_EQ(std::string(record, kRec), Records(20, 1));
+  EXPECT_EQ(rt::FileSize(f), 30);
   rt::Close(f);
 }
 
