@@ -3,7 +3,8 @@
 // bounded number of polls (no hang), the door's key buffer never holds
 // more than its 250 keys and the few codes one byte adds, and afterwards
 // the end of a subnegotiation and a command bring telnet back to data, so
-// that the next keys arrive as typed.
+// that the next keys arrive as typed -- unless the caller broke the
+// protocol so that nothing more can be read, when the door hangs up.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -137,7 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(tail.size() >= 3 && tail.compare(tail.size() - 3, 3, "xyz") == 0, "the keys after the stream are lost");
     FUZZ_CHECK(door::CarrierPresent(), "the carrier went");
   } catch (const rt::ProgramEnd& end) {
-    fuzzsupport::Fail(__FILE__, __LINE__, "the program ended with " + std::to_string(end.code));
+    // A caller who starts a compressed stream that was never offered is
+    // hung up on: the door ends as on a lost carrier, with exit code 0.
+    if (end.code != 0 || door::CarrierPresent())
+      fuzzsupport::Fail(__FILE__, __LINE__, "the program ended with " + std::to_string(end.code));
   }
   door::StopScreenOutput();
   door::CloseLanguageFile();
