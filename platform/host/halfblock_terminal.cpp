@@ -297,27 +297,36 @@ void DrawCells(std::string& out, const HalfblockLayout& layout, const std::vecto
     const uint32_t *wasUp = all ? up : halves(before, 2 * cy), *wasDown = all ? down : halves(before, 2 * cy + 1);
     auto changed = [=](int cx) { return all || up[cx] != wasUp[cx] || down[cx] != wasDown[cx]; };
     for (int cx = 0; cx < w; ++cx) {
+      // Most of a row stays as it was: eight cells at a time.
+      while (!all && cx + 8 <= w && std::memcmp(up + cx, wasUp + cx, 32) == 0 &&
+             std::memcmp(down + cx, wasDown + cx, 32) == 0)
+        cx += 8;
+      if (cx >= w) break;
       if (!changed(cx)) continue;
       const uint32_t upper = up[cx], lower = down[cx];
+      // A run of one colour further along the row, up to the last cell of
+      // it that changed, is a blank and REP where that is shorter. Only a
+      // blank: REP is defined for a character of one byte, and tmux
+      // repeats no other.
+      int copies = 0;
+      if (repeat && upper == lower) {
+        int last = cx;
+        for (int x = cx + 1; x < w && up[x] == upper && down[x] == upper; ++x)
+          if (changed(x)) last = x;
+        if (3 + Digits(last - cx) < size_t(last - cx)) copies = last - cx;
+      }
       MoveTo(out, row, layout.left + cx, cursorRow, cursorCol);
-      CellLook look = LookOf(upper, lower, pen);
+      CellLook look = copies ? CellLook{Blank, Unknown, upper} : LookOf(upper, lower, pen);
       if (look.fg != Unknown && look.fg != pen.fg) AppendColour(out, "38", pen.fg = look.fg, colours);
       if (look.bg != Unknown && look.bg != pen.bg) AppendColour(out, "48", pen.bg = look.bg, colours);
       out += look.glyph;
       ++cursorCol;
-      if (!repeat) continue;
-      // The same cell further along the row: the terminal repeats the glyph
-      // (REP) up to the last of them that changed, where that is shorter.
-      int last = cx;
-      for (int x = cx + 1; x < w && up[x] == upper && down[x] == lower; ++x)
-        if (changed(x)) last = x;
-      const int copies = last - cx;
-      if (copies == 0 || 3 + Digits(copies) >= size_t(copies) * look.glyph.size()) continue;
+      if (copies == 0) continue;
       out += "\x1b[";
       AppendNumber(out, copies);
       out += 'b';
       cursorCol += copies;
-      cx = last;
+      cx += copies;
     }
   }
 }

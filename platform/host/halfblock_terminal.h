@@ -52,8 +52,8 @@ int PaletteIndex(uint32_t rgb, PictureColours colours);
 
 // Escape sequences that bring the terminal from showing `before` (empty:
 // unknown, draw everything) to showing `after`. With repeat, the terminal
-// takes ECMA-48's REP (repeat the last character), and a run of equal
-// cells along a row is one glyph and a count.
+// takes ECMA-48's REP (repeat the last character), and a run of blank
+// cells of one colour along a row is one blank and a count.
 std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
                       const std::vector<uint32_t>& after, PictureColours colours = PictureColours::Direct,
                       bool repeat = false);

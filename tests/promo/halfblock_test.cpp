@@ -104,7 +104,8 @@ struct HalfCellTerminal {
         std::fill(lower.begin(), lower.end(), bg);
         return "";
       case 'b':
-        if (last.empty()) return "REP with nothing before it";
+        // REP is defined for a character of one byte; tmux repeats no other.
+        if (last.size() != 1) return "REP after no character, or after one of several bytes";
         for (int n = arg(0, 1); n > 0; --n)
           if (std::string why = Put(lastUpper, lastLower, last); !why.empty()) return why;
         return "";
@@ -308,13 +309,18 @@ TEST(HalfblockDraw, TheTerminalShowsEachPictureInTurn) {
   }
 }
 
-// Colours that repeat along a row cost one glyph and a count with REP, and
-// a colour once per run without it.
+// Colours that repeat along a row cost a colour once per run; with REP a
+// run of one colour is one blank and a count, a run of two colours (which
+// REP cannot repeat) a glyph a cell.
 TEST(HalfblockDraw, ColoursRepeatedAlongARowCostLittle) {
   HalfblockLayout l{40, 4, 40, 8, 0, 0};
   std::vector<uint32_t> before(320, 0), after(320);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 40; ++x) after[size_t(y * 40 + x)] = uint32_t(0x102030 * (y + 1)) + (x < 30 ? 0 : 7);
+    for (int x = 0; x < 40; ++x) {
+      uint32_t row = uint32_t(0x102030 * (y / 2 + 1));  // cell rows 0 and 1 of one colour
+      if (y >= 4) row += uint32_t(y);                     // rows 2 and 3 of two
+      after[size_t(y * 40 + x)] = row + (x < 30 ? 0 : 7);
+    }
   std::string plain = DrawCells(l, before, after);
   std::string repeated = DrawCells(l, before, after, platform::host::PictureColours::Direct, true);
   for (const std::string* out : {&plain, &repeated}) {
@@ -322,11 +328,13 @@ TEST(HalfblockDraw, ColoursRepeatedAlongARowCostLittle) {
     ASSERT_EQ(screen.Apply(DrawCells(l, {}, before)), "");
     ASSERT_EQ(screen.Apply(*out), "");
     EXPECT_EQ(screen.Picture(l), after);
-    EXPECT_EQ(Count(*out, "8;2;"), 4u * 4u) << "two colours for each of the two runs of a row";
+    EXPECT_EQ(Count(*out, "8;2;"), 2u * 1u + 2u * 1u + 2u * 2u + 2u * 2u) << "each run its colours once";
+    EXPECT_EQ(Count(*out, "\xe2\x96"), 80u) << "the runs of two colours";
   }
-  EXPECT_EQ(Count(repeated, "b"), 8u) << "each run one REP";
-  EXPECT_EQ(Count(repeated, "\xe2\x96"), 8u) << "each run one glyph";
-  EXPECT_LT(repeated.size() * 2, plain.size());
+  EXPECT_EQ(Count(repeated, "b"), 4u) << "each run of one colour one REP";
+  EXPECT_EQ(Count(repeated, " "), 4u);
+  EXPECT_EQ(Count(plain, " "), 80u);
+  EXPECT_LT(repeated.size() + 50, plain.size());
 }
 
 // The scaling by runs of equal pixels gives what brightening pixel by pixel
