@@ -83,7 +83,7 @@ TEST_F(Finding, TheInterpreterFromComspecOrCommandCom) {
     const char* note;
     std::string comspec;  // empty: unset
     bool commandComHere;
-    std::string spec, args;
+    std::string comSpec, args;
   } cases[] = {
       {"the default", "Z:\\COMMAND.COM", false, "Z:\\COMMAND.COM", ""},
       {"options", "  " + root + "\\BIN\\4DOS.COM /E:512 /P", false, root + "\\BIN\\4DOS.COM", "/E:512 /P "},
@@ -102,7 +102,7 @@ TEST_F(Finding, TheInterpreterFromComspecOrCommandCom) {
     ComSpec.clear();
     ComSpecArgs = "stale";
     DetermineInterpreter();
-    EXPECT_EQ(ComSpec, c.spec);
+    EXPECT_EQ(ComSpec, c.comSpec);
     EXPECT_EQ(ComSpecArgs, c.args);
   }
   // Found once, kept for the rest of the run.
