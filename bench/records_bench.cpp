@@ -141,7 +141,9 @@ void GrepReference(benchmark::State& state) {
   ShellReference(state, "grep -c Zzyzx " + Quoted(s.master) + " > /dev/null; true");
 }
 
-void DeleteFirstRecord(benchmark::State& state) {
+// Until the screen is back; the replaced file is freed at the next key
+// wait, which DeleteFirstRecordAndFree counts as well.
+void DeleteFirstRecord(benchmark::State& state, bool free) {
   Scratch& s = TheScratch();
   fs::path events = s.dir / "EVENTS.DAT";
   for (auto _ : state) {
@@ -154,6 +156,7 @@ void DeleteFirstRecord(benchmark::State& state) {
     state.ResumeTiming();
     if (!ready) break;
     editor::DeleteRecord(0);
+    if (free) platform::LetGoOfReplacedFiles();
   }
   if (state.error_occurred()) return;
   if (fs::file_size(events) != fs::file_size(s.master) - sizeof(editor::EventRecord))
@@ -209,7 +212,8 @@ void Runs(benchmark::internal::Benchmark* b) {
 BENCHMARK(CopyReference)->Apply(Runs);
 BENCHMARK(CopyAndSyncReference)->Apply(Runs);
 BENCHMARK(CopyOverAndSyncReference)->Apply(Runs);
-BENCHMARK(DeleteFirstRecord)->Apply(Runs);
+BENCHMARK_CAPTURE(DeleteFirstRecord, ScreenBack, false)->Apply(Runs);
+BENCHMARK_CAPTURE(DeleteFirstRecord, AndFree, true)->Apply(Runs);
 BENCHMARK(ImportWholeFile)->Apply(Runs);
 BENCHMARK(GrepReference)->Apply(Runs);
 BENCHMARK(SearchFindingNothing)->Apply(Runs);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/dos_faults.h"
@@ -18,6 +19,8 @@
 namespace platform {
 
 namespace {
+std::vector<int> replacedFiles;  // held until the program next waits
+
 constexpr uint8_t SearchableAttributes = AttrHidden | AttrSystem | AttrDirectory;
 
 // A name that cannot be a directory's own name answers "path not found".
@@ -174,8 +177,15 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
   struct stat old;
   if (to.exists && stat(to.host.c_str(), &old) == 0) TakeOwnerAndMode(fd, old);
   close(fd);
-  if (rename(from.host.c_str(), to.host.c_str()) != 0)
+  // Held open across the rename, the replaced file is freed when it is let
+  // go of, not inside the rename: freeing a large file can take longer than
+  // writing it, and the user should not wait for that.
+  int replaced = to.exists ? open(to.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  if (rename(from.host.c_str(), to.host.c_str()) != 0) {
+    if (replaced >= 0) close(replaced);
     return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
+  }
+  if (replaced >= 0) replacedFiles.push_back(replaced);
   MoveAttributes(from.host, to.host);
   // The new directory entry is what keeps the data: put it on the disk too.
   // The rename itself has happened, so a directory that cannot be committed
@@ -186,6 +196,11 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
     close(dir);
   }
   return DosOk();
+}
+
+void LetGoOfReplacedFiles() {
+  for (int fd : replacedFiles) close(fd);
+  replacedFiles.clear();
 }
 
 DosResult Int21_4300_GetAttributes(std::string_view name) {

@@ -160,6 +160,7 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew)
 }  // namespace
 
 void InitDosFiles() {
+  LetGoOfReplacedFiles();
   for (auto& e : sft)
     if (e.refs > 0 && e.kind == Kind::File) close(e.fd);
   for (auto& e : sft) e = SftEntry{};

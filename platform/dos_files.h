@@ -93,6 +93,10 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName);
 // replaced; a read-only target or a directory on either side gives 5. The
 // fault hook counts it as a rename.
 DosResult ReplaceFile(std::string_view oldName, std::string_view newName);
+// The files ReplaceFile replaced are kept open until the program next waits
+// for input (the presenter's idle wait and the key read call this), so the
+// host frees their blocks then rather than inside the replacement.
+void LetGoOfReplacedFiles();
 // value = attributes.
 DosResult Int21_4300_GetAttributes(std::string_view name);
 // Read-only, hidden, system and archive; volume and directory bits give 5.

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/dos_files.h"
 #include "platform/presenter.h"
 
 namespace platform {
@@ -33,6 +34,7 @@ bool Int16_01_KeyAvailable(uint16_t& ax) {
 uint16_t Int16_00_ReadKey() {
   if (buffer.empty()) {
     PresentNow();
+    LetGoOfReplacedFiles();
     while (buffer.empty()) CurrentPresenter().PumpInput(-1);
   }
   uint16_t key = buffer.front();

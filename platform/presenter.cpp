@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ void PresentNow() {
 
 void IdleUntilInput(int timeoutMs) {
   PresentNow();
+  LetGoOfReplacedFiles();
   current->PumpInput(timeoutMs);
 }
 

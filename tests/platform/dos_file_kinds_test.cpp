@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/dos_files.h"
+#include "platform/presenter.h"
 #include "tests/platform/dos_fixture.h"
 
 using namespace platform;
@@ -144,6 +145,32 @@ TEST_F(DosFileKinds, AUniqueFileIsItsOwnersAlone) {
   struct stat st;
   ASSERT_EQ(stat(host.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the process still holds a file that no name leads to any more.
+bool HoldsARemovedFile() {
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (!ec && target.find("old.dat (deleted)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The replaced file is freed at the program's next wait for input, not
+// inside the replacement; its name leads to the new file at once.
+TEST_F(DosFileKinds, AReplacedFileIsLetGoOfAtTheNextWait) {
+  MakeFile("old.dat", std::string(4096, 'o'));
+  MakeFile("new.dat", "new");
+  ASSERT_TRUE(ReplaceFile(Name("new.dat"), Name("old.dat")).ok());
+  EXPECT_EQ(Content("old.dat"), "new");
+  EXPECT_TRUE(HoldsARemovedFile());
+  platform::IdleUntilInput(0);
+  EXPECT_FALSE(HoldsARemovedFile());
 }
 
 }  // namespace
