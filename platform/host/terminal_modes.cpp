@@ -146,6 +146,9 @@ bool EnterKeyMode(int fd, KeyMode mode) {
     t.c_cc[VQUIT] = _POSIX_VDISABLE;
   } else {
     t.c_lflag &= ~tcflag_t(ECHO | ICANON);
+    // The picture places the cursor itself and writes no line ends: the
+    // kernel's output processing would only cost time on every byte.
+    t.c_oflag &= ~tcflag_t(OPOST);
   }
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;

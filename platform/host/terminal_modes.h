@@ -19,6 +19,8 @@ enum class KeyMode {
   Raw,
   // Only echo and line editing off: typed keys stay in the terminal as its
   // next reader would get them, Ctrl-C and Ctrl-Z keep their meaning.
+  // Output goes out as written (no line-end translation): for a picture
+  // that places the cursor itself.
   Watch,
 };
 
