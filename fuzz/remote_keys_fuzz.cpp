@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,21 @@ std::string Dos(const std::string& host) {
   return out;
 }
 
+// The loopback listener of the process, and its address.
+int listener = -1;
+sockaddr_in addr{};
+bool Listen() {
+  if (listener >= 0) return true;
+  listener = socket(AF_INET, SOCK_STREAM, 0);
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  return bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, 4) == 0 &&
+         getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+}
+
 // A connected pair of loopback TCP sockets: the caller's end and the door's.
 bool Connect(int& caller, int& doorEnd) {
-  static int listener = -1;
-  static sockaddr_in addr{};
-  if (listener < 0) {
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return false;
-  }
   caller = socket(AF_INET, SOCK_STREAM, 0);
   if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   doorEnd = accept(listener, nullptr, nullptr);
@@ -103,10 +106,18 @@ std::string Deliver(int caller, const std::string& bytes) {
   }
 }
 
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::FreshInput();
+  if (!Listen()) fuzzsupport::Fail(__FILE__, __LINE__, "no loopback listener");
+  const int descriptors = OpenDescriptors();
   const std::string dir = fuzzsupport::ScratchDir();
   static const bool written = [&] {
     std::vector<uint8_t> drop(door::DropFileSize, 0);
@@ -121,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   (void)written;
 
   int caller = -1, doorEnd = -1;
-  if (!Connect(caller, doorEnd)) fuzzsupport::Fail(__FILE__, __LINE__, "no loopback connection");
+  if (!Connect(caller, doorEnd))
+    fuzzsupport::Fail(__FILE__, __LINE__, std::string("no loopback connection: ") + std::strerror(errno));
   door::RemoteConfig config;
   config.systemDir = Dos(dir);
   config.dropFile = Dos(dir + "/EXITINFO.BBS");
@@ -148,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   door::RemoteMode = false;
   platform::FossilDetach();
   close(caller);
+  FUZZ_CHECK(OpenDescriptors() == descriptors, "descriptors left open: " + std::to_string(OpenDescriptors() - descriptors));
   return 0;
 }
