@@ -7,6 +7,8 @@
 // protocol so that nothing more can be read, when the door hangs up.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -52,10 +54,17 @@ bool Listen() {
 }
 
 // A connected pair of loopback TCP sockets: the caller's end and the door's.
+// libFuzzer's timer signal must not break off the connect.
 bool Connect(int& caller, int& doorEnd) {
+  sigset_t timer, saved;
+  sigemptyset(&timer);
+  sigaddset(&timer, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &timer, &saved);
   caller = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
-  doorEnd = accept(listener, nullptr, nullptr);
+  bool connected = connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  doorEnd = connected ? accept(listener, nullptr, nullptr) : -1;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (!connected) return false;
   int one = 1;
   setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   // Closed with a reset: thousands of connections a minute would otherwise
