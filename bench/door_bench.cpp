@@ -30,9 +30,9 @@
 #include "door/remote_start.h"
 #include "door/screen_output.h"
 #include "door/text_display.h"
-#include "platform/fossil.h"
+#include "platform/drivers/fossil.h"
 #include "platform/machine.h"
-#include "platform/presenter.h"
+#include "platform/hardware/presenter.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 

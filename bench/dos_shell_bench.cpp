@@ -15,10 +15,10 @@
 
 #include "launcher/child_run.h"
 #include "launcher/swap_media.h"
-#include "platform/dos_env.h"
-#include "platform/dos_memory.h"
+#include "platform/dos/dos_env.h"
+#include "platform/dos/dos_memory.h"
 #include "platform/machine.h"
-#include "platform/psp.h"
+#include "platform/dos/psp.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 #include "tests/e2e/terminal_session.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/host/halfblock_terminal.h"
-#include "platform/vga.h"
+#include "platform/hardware/vga.h"
 #include "promo/intro.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <clocale>
 
 #include "platform/host/terminal_display.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "door/system_log.h"
 #include "door/text_display.h"
 #include "multitask/multitasker.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"

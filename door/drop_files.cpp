@@ -3,7 +3,7 @@
 #include "door/door_core.h"
 #include "door/door_files.h"
 #include "door/file_fields.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"

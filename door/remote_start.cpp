@@ -8,7 +8,7 @@
 #include "door/system_files.h"
 #include "door/system_log.h"
 #include "door/text_display.h"
-#include "platform/fossil.h"
+#include "platform/drivers/fossil.h"
 #include "strutil/strutil.h"
 
 namespace door {

@@ -8,8 +8,8 @@
 #include "door/remote_io.h"
 #include "door/screen_output.h"
 #include "door/system_files.h"
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/hardware/clock.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 

@@ -4,7 +4,7 @@
 #include "door/door_files.h"
 #include "door/drop_files.h"
 #include "door/file_fields.h"
-#include "platform/clock.h"
+#include "platform/hardware/clock.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 

@@ -7,7 +7,7 @@
 #include "door/drop_files.h"
 #include "door/language.h"
 #include "door/remote_io.h"
-#include "platform/fossil.h"
+#include "platform/drivers/fossil.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 

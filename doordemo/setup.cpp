@@ -1,7 +1,8 @@
 #include "doordemo/setup.h"
 
 #include "door/drop_files.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "strutil/strutil.h"

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "editor/command_line.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/program_end.h"
 #include "screen/screen.h"
 

@@ -3,7 +3,7 @@
 // Each saves the screen, draws one window, waits for one key code and
 // restores the screen.
 #pragma once
-#include "platform/clock.h"
+#include "platform/hardware/clock.h"
 
 namespace editor {
 

@@ -7,7 +7,7 @@
 #include "editor/main_loop.h"
 #include "editor/question.h"
 #include "editor/record_view.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/text.h"

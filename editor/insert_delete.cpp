@@ -7,7 +7,7 @@
 #include "editor/main_loop.h"
 #include "editor/question.h"
 #include "editor/record_view.h"
-#include "platform/presenter.h"
+#include "platform/hardware/presenter.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/text.h"

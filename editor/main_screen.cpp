@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
 #include "screen/screen.h"

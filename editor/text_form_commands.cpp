@@ -9,7 +9,8 @@
 #include "editor/text_form.h"
 #include "errreport/messages.h"
 #include "platform/codepage.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "platform/host/headless.h"
 #include "platform/machine.h"
-#include "platform/multitasker_probes.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
 #include "runtime/program_end.h"

@@ -8,7 +8,7 @@
 #include "door/line_input.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/host/headless.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 

@@ -10,7 +10,7 @@
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/program_end.h"
 #include "strutil/strutil.h"
 #include "tests/support/support.h"

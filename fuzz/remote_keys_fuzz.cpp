@@ -28,7 +28,7 @@
 #include "door/remote_start.h"
 #include "door/screen_output.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/fossil.h"
+#include "platform/drivers/fossil.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
 

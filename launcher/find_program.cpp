@@ -4,7 +4,7 @@
 
 #include "launcher/path_analysis.h"
 #include "launcher/run_command.h"
-#include "platform/dos_env.h"
+#include "platform/dos/dos_env.h"
 #include "strutil/strutil.h"
 
 namespace launcher {

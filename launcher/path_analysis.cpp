@@ -1,10 +1,11 @@
 #include "launcher/path_analysis.h"
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/dta.h"
-#include "platform/interrupts.h"
-#include "platform/program_block.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dta.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/dos/program_block.h"
 
 namespace launcher {
 

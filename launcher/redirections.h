@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/memory.h"
+#include "platform/hardware/memory.h"
 
 namespace launcher {
 

@@ -2,12 +2,12 @@
 
 #include "launcher/resident_area.h"
 #include "launcher/swap_media.h"
-#include "platform/dos_exec.h"
-#include "platform/dos_files.h"
-#include "platform/dos_memory.h"
-#include "platform/dos_terminate.h"
-#include "platform/interrupts.h"
-#include "platform/program_block.h"
+#include "platform/dos/dos_exec.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_terminate.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/dos/program_block.h"
 
 namespace launcher {
 

@@ -4,15 +4,16 @@
 #include <cstring>
 
 #include "launcher/path_analysis.h"
-#include "platform/dos_env.h"
-#include "platform/dos_files.h"
-#include "platform/dos_memory.h"
-#include "platform/ems.h"
-#include "platform/interrupts.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_env.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/drivers/ems.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/profile.h"
-#include "platform/program_block.h"
-#include "platform/psp.h"
-#include "platform/xms.h"
+#include "platform/dos/program_block.h"
+#include "platform/dos/psp.h"
+#include "platform/drivers/xms.h"
 
 namespace launcher {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/memory.h"
+#include "platform/hardware/memory.h"
 
 namespace launcher {
 

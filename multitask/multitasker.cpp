@@ -1,7 +1,7 @@
 #include "multitask/multitasker.h"
 
-#include "platform/interrupts.h"
-#include "platform/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "platform/profile.h"
 
 namespace multitask {

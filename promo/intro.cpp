@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/keyboard.h"
-#include "platform/vga.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/vga.h"
+#include "platform/hardware/video.h"
 #include "promo/advert_text.h"
 #include "promo/random.h"
 

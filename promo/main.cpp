@@ -6,7 +6,7 @@
 #include "platform/host/halfblock_terminal.h"
 #include "platform/host/png_capture.h"
 #include "platform/host/sdl_window.h"
-#include "platform/vga.h"
+#include "platform/hardware/vga.h"
 #include "promo/capture_mode.h"
 #include "promo/intro.h"
 #include "runtime/program_end.h"

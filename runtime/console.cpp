@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/video.h"
 #include "runtime/files.h"
 
 namespace rt {

@@ -1,10 +1,10 @@
 #include "runtime/exec.h"
 
-#include "platform/dos_exec.h"
-#include "platform/dos_memory.h"
-#include "platform/interrupts.h"
-#include "platform/program_block.h"
-#include "platform/psp.h"
+#include "platform/dos/dos_exec.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/dos/program_block.h"
+#include "platform/dos/psp.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 

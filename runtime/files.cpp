@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "runtime/program_end.h"
 
 namespace rt {

@@ -1,6 +1,6 @@
 #include "runtime/heap.h"
 
-#include "platform/program_block.h"
+#include "platform/dos/program_block.h"
 #include "runtime/program_end.h"
 
 namespace rt {

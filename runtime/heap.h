@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/hardware/memory.h"
 
 namespace rt {
 

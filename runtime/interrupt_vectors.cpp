@@ -1,7 +1,7 @@
 #include "runtime/interrupt_vectors.h"
 
-#include "platform/interrupts.h"
-#include "platform/program_block.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/dos/program_block.h"
 
 namespace rt {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/dos_env.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_env.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
-#include "platform/presenter.h"
+#include "platform/hardware/presenter.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"

@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "screen/screen.h"
 
 namespace screen {

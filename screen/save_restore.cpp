@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "platform/program_block.h"
-#include "platform/video.h"
+#include "platform/dos/program_block.h"
+#include "platform/hardware/video.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "screen/screen.h"
 

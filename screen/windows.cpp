@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "screen/screen.h"
 

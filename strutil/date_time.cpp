@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/hardware/clock.h"
 #include "strutil/strutil.h"
 
 namespace strutil {

@@ -1,5 +1,5 @@
-#include "platform/multitasker_probes.h"
-#include "platform/video.h"
+#include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/host/terminal.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "runtime/text.h"

@@ -22,10 +22,10 @@
 #include "platform/host/terminal_colours.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/vga.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/vga.h"
+#include "platform/hardware/video.h"
 
 namespace platform::host {
 

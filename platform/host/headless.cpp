@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/video.h"
 
 namespace platform::host {
 

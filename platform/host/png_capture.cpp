@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/vga.h"
+#include "platform/hardware/vga.h"
 
 namespace platform::host {
 

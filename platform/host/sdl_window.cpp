@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/vga.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/vga.h"
+#include "platform/hardware/video.h"
 
 namespace platform::host {
 

@@ -15,8 +15,8 @@
 #include "platform/host/terminal_plain.h"
 #include "platform/host/terminal_text.h"
 #include "platform/host/write_all.h"
-#include "platform/presenter.h"
-#include "platform/video.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/video.h"
 
 namespace platform::host {
 

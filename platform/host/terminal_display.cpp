@@ -14,7 +14,7 @@
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace platform::host {
 

@@ -10,12 +10,12 @@
 #include <deque>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/hardware/clock.h"
 #include "platform/host/terminal_input.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
 
 namespace platform::host {
 

@@ -10,7 +10,7 @@
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
-#include "platform/presenter.h"
+#include "platform/hardware/presenter.h"
 
 namespace platform::host {
 

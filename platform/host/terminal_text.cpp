@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace platform::host {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/multitasker_probes.h"
+#include "platform/bios/keyboard.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"

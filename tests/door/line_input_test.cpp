@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "door/door_core.h"
-#include "platform/interrupts.h"
-#include "platform/keyboard.h"
-#include "platform/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/bios/keyboard.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "runtime/console.h"
 #include "tests/support/support.h"
 

@@ -11,9 +11,9 @@
 #include "door/drop_files.h"
 #include "door/line_input.h"
 #include "door/remote_io.h"
-#include "platform/fossil.h"
+#include "platform/drivers/fossil.h"
 #include "platform/host/headless.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "runtime/console.h"
 #include "tests/door/remote_fixture.h"
 

@@ -10,8 +10,8 @@
 #include "door/sysop_keys.h"
 #include "door/system_files.h"
 #include "platform/host/headless.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "tests/door/remote_fixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "editor/event_file.h"
 #include "editor/text_form.h"
-#include "platform/dos_faults.h"
+#include "platform/dos/dos_faults.h"
 #include "platform/host/headless.h"
 #include "tests/editor/editor_fixture.h"
 

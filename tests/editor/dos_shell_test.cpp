@@ -12,9 +12,9 @@
 #include "editor/main_loop.h"
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
-#include "platform/dos_env.h"
-#include "platform/presenter.h"
-#include "platform/video.h"
+#include "platform/dos/dos_env.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/video.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editortest {

@@ -8,7 +8,7 @@
 
 #include "editor/main_loop.h"
 #include "editor/pick_list.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "tests/editor/dialog_fixture.h"
 

@@ -4,11 +4,11 @@
 
 #include "editor/main_loop.h"
 #include "editor/startup.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
+#include "platform/hardware/clock.h"
+#include "platform/dos/dos_files.h"
 #include "platform/host/headless.h"
-#include "platform/multitasker_probes.h"
-#include "platform/video.h"
+#include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/video.h"
 #include "runtime/program_end.h"
 
 namespace editortest {

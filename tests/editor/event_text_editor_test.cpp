@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/main_loop.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "tests/editor/dialog_fixture.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "editor/event_file.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
 #include "platform/host/headless.h"
 #include "runtime/files.h"
 #include "tests/editor/editor_fixture.h"

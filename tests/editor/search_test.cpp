@@ -10,8 +10,8 @@
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
 #include "platform/host/headless.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/video.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/key_script.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "errreport/reporter.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "report_screen.h"
 #include "runtime/text.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/interrupts.h"
-#include "platform/multitasker_probes.h"
-#include "platform/video.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/video.h"
 #include "report_screen.h"
 #include "runtime/console.h"
 #include "runtime/text.h"

@@ -9,7 +9,7 @@
 
 #include "launcher/path_analysis.h"
 #include "launcher/run_command.h"
-#include "platform/dos_env.h"
+#include "platform/dos/dos_env.h"
 #include "platform/machine.h"
 #include "tests/support/support.h"
 

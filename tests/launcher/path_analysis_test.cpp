@@ -7,8 +7,8 @@
 #include <string>
 
 #include "launcher/path_analysis.h"
-#include "platform/dos_names.h"
-#include "platform/interrupts.h"
+#include "platform/dos/dos_names.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
 #include "tests/support/support.h"
 

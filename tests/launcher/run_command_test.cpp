@@ -11,10 +11,10 @@
 
 #include "launcher/resident_area.h"
 #include "launcher/swap_media.h"
-#include "platform/dos_env.h"
+#include "platform/dos/dos_env.h"
 #include "platform/machine.h"
-#include "platform/presenter.h"
-#include "platform/psp.h"
+#include "platform/hardware/presenter.h"
+#include "platform/dos/psp.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 #include "tests/support/support.h"

@@ -89,7 +89,7 @@ std::set<std::string> Allowed(const Layers& l, const std::string& folder) {
   return folders;
 }
 
-// "platform/host/terminal.h" lies in platform/host; "platform/video.h" in platform.
+// "platform/host/terminal.h" lies in platform/host; "platform/hardware/video.h" in platform.
 std::string FolderOfHeader(const std::string& include) {
   std::string best;
   for (const auto& folder : CodeFolders)

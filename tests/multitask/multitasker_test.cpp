@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/host/headless.h"
-#include "platform/interrupts.h"
-#include "platform/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "runtime/console.h"
 #include "tests/support/interrupt_log.h"
 #include "tests/support/support.h"

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/dos_env.h"
-#include "platform/dos_files.h"
-#include "platform/dos_memory.h"
+#include "platform/hardware/clock.h"
+#include "platform/dos/dos_env.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_memory.h"
 #include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/hardware/memory.h"
 #include "platform/profile.h"
-#include "platform/psp.h"
-#include "platform/video.h"
+#include "platform/dos/psp.h"
+#include "platform/hardware/video.h"
 
 namespace platform {
 namespace {

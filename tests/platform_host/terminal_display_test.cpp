@@ -13,7 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/host/terminal_text.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/host/headless.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_plain.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
 
 namespace {
 

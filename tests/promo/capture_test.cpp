@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/vga.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/vga.h"
 #include "promo/capture_mode.h"
 #include "promo/intro.h"
 #include "tests/promo/png_file.h"

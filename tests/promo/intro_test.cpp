@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/vga.h"
-#include "platform/video.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/vga.h"
+#include "platform/hardware/video.h"
 #include "promo/advert_text.h"
 #include "promo/random.h"
 #include "tests/support/support.h"

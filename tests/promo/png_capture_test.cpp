@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/vga.h"
-#include "platform/video.h"
+#include "platform/hardware/vga.h"
+#include "platform/hardware/video.h"
 #include "tests/promo/png_file.h"
 #include "tests/support/support.h"
 

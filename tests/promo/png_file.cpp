@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/vga.h"
+#include "platform/hardware/vga.h"
 
 namespace promo_test {
 

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
-#include "platform/interrupts.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/video.h"
+#include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/bios/keyboard.h"
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/video.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_env.h"
-#include "platform/dos_memory.h"
-#include "platform/interrupts.h"
-#include "platform/presenter.h"
-#include "platform/program_block.h"
-#include "platform/psp.h"
+#include "platform/dos/dos_env.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/hardware/presenter.h"
+#include "platform/dos/program_block.h"
+#include "platform/dos/psp.h"
 #include "runtime/exec.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
 #include "platform/machine.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "screen/screen.h"
 #include "screen_pattern.h"

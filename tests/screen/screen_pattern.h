@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/host/headless.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace screentest {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/hardware/clock.h"
 #include "strutil/strutil.h"
 
 namespace {

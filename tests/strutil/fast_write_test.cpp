@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/host/headless.h"
-#include "platform/multitasker_probes.h"
-#include "platform/video.h"
+#include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "strutil/strutil.h"

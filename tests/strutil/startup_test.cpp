@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/host/headless.h"
-#include "platform/interrupts.h"
-#include "platform/multitasker_probes.h"
-#include "platform/video.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 #include "tests/support/interrupt_log.h"

@@ -3,7 +3,7 @@
 // call that fails: with a fault set far away before the run, the calls
 // still left to it afterwards tell how many the run made.
 #pragma once
-#include "platform/dos_faults.h"
+#include "platform/dos/dos_faults.h"
 
 namespace testsupport {
 

@@ -1,0 +1,54 @@
+#include "platform/dos/dos_faults.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+struct Fault {
+  FaultOp op;
+  int remaining;
+  uint16_t error;
+};
+std::vector<Fault> faults;
+
+int diskFullIn = 0;  // writes until the disk is full; 0 = not armed
+bool diskFull = false;
+uint32_t diskRoom = 0;
+}  // namespace
+
+void InjectFault(FaultOp op, int nth, uint16_t error) {
+  if (nth >= 1) faults.push_back({op, nth, error});
+}
+
+void InjectDiskFull(int nth, uint32_t room) {
+  diskFullIn = std::max(nth, 1);
+  diskFull = false;
+  diskRoom = room;
+}
+
+void ClearFaults() {
+  faults.clear();
+  diskFullIn = 0;
+  diskFull = false;
+  diskRoom = 0;
+}
+
+uint16_t TakeFault(FaultOp op) {
+  uint16_t error = 0;
+  for (auto& f : faults)
+    if (f.op == op && --f.remaining == 0 && !error) error = f.error;
+  std::erase_if(faults, [](const Fault& f) { return f.remaining <= 0; });
+  return error;
+}
+
+uint32_t WriteRoom(uint32_t count) {
+  if (diskFullIn > 0 && --diskFullIn == 0) diskFull = true;
+  if (!diskFull) return count;
+  uint32_t n = std::min(count, diskRoom);
+  diskRoom -= n;
+  return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,277 @@
+#include "platform/drivers/fossil.h"
+
+#include <errno.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/hardware/clock.h"
+#include "platform/drivers/fossil_line.h"
+#include "platform/hardware/presenter.h"
+
+namespace platform {
+
+namespace {
+
+// Received bytes the driver keeps; beyond that the caller's bytes wait in
+// the host's socket buffer (and TCP slows the caller down).
+constexpr std::size_t RxCapacity = 4096;
+// Bytes the driver keeps to send; a transmit beyond that waits for room.
+constexpr std::size_t TxCapacity = 16384;
+// From this many waiting bytes on, every transmit tries to move them on.
+constexpr std::size_t TxEagerSize = 4096;
+
+int sendDeadlineMs = DefaultFossilSendDeadlineMs;
+
+uint64_t Now() { return MonotonicMs(); }
+
+// Lost connection: nothing more is sent or received; the descriptor goes.
+// shutdown() reaches the connection even when the BBS software holds
+// another descriptor of it.
+void CloseConnection(FossilLine& line) {
+  if (line.watched) RemoveWaitDescriptor(line.fd);
+  line.watched = false;
+  if (line.fd >= 0) {
+    if (line.kind != FossilLine::Serial) shutdown(line.fd, SHUT_RDWR);
+    close(line.fd);
+  }
+  line.fd = -1;
+  line.connected = false;
+  line.tx.clear();
+}
+
+bool IsSocket(const FossilLine& line) { return line.kind == FossilLine::Tcp || line.kind == FossilLine::Listener; }
+
+// One nonblocking write of what waits; false when the connection broke.
+bool WriteWaiting(FossilLine& line) {
+  if (line.tx.empty()) return true;
+  ssize_t n = IsSocket(line) ? send(line.fd, line.tx.data(), line.tx.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                             : write(line.fd, line.tx.data(), line.tx.size());
+  if (n > 0) {
+    line.tx.erase(0, std::size_t(n));
+    line.lastProgressMs = Now();
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+  return false;
+}
+
+// Bytes the host still holds for the caller (socket or tty output queue).
+int HostQueued(const FossilLine& line) {
+  int queued = 0;
+  if (ioctl(line.fd, IsSocket(line) ? SIOCOUTQ : TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+// Sends until at most `keep` bytes wait, waiting for room; a connection
+// that takes nothing for the send deadline is given up.
+void DrainTo(FossilLine& line, std::size_t keep) {
+  uint64_t deadline = Now() + uint64_t(sendDeadlineMs);
+  while (line.connected && line.tx.size() > keep) {
+    std::size_t before = line.tx.size();
+    if (!WriteWaiting(line)) {
+      CloseConnection(line);
+      return;
+    }
+    if (line.tx.size() < before) deadline = Now() + uint64_t(sendDeadlineMs);
+    if (line.tx.size() <= keep) return;
+    uint64_t now = Now();
+    if (now >= deadline) {
+      CloseConnection(line);
+      return;
+    }
+    struct pollfd p{line.fd, POLLOUT, 0};
+    poll(&p, 1, int(std::min<uint64_t>(deadline - now, 1000)));
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      CloseConnection(line);
+      return;
+    }
+  }
+}
+
+// Takes what the host has received, as far as the buffer has room.
+void ReadWaiting(FossilLine& line) {
+  struct Rewatch {
+    FossilLine& line;
+    ~Rewatch() { WatchFossilLine(line); }
+  } rewatch{line};
+  while (line.connected && line.rx.size() < RxCapacity) {
+    char buf[2048];
+    std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size());
+    ssize_t n = IsSocket(line) ? recv(line.fd, buf, room, MSG_DONTWAIT) : read(line.fd, buf, room);
+    if (n > 0) {
+      if (line.telnet)
+        TelnetReceived(line, buf, std::size_t(n));
+      else
+        line.rx.insert(line.rx.end(), buf, buf + n);
+      if (line.protocolBroken) CloseConnection(line);
+      if (std::size_t(n) < room) return;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    // 0: an orderly close by the caller; anything else: a reset.
+    if (n < 0 || IsSocket(line)) CloseConnection(line);
+    return;
+  }
+}
+
+bool CarrierDetect(FossilLine& line) {
+  if (!line.connected) return false;
+  if (line.kind == FossilLine::Serial) {
+    int bits = 0;
+    if (ioctl(line.fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    // A device without modem lines (a pseudo-terminal): connected while open.
+    struct pollfd p{line.fd, 0, 0};
+    poll(&p, 1, 0);
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) CloseConnection(line);
+  }
+  return line.connected;
+}
+
+FossilLine* Port(uint16_t port) {
+  FossilLine& line = TheFossilLine();
+  return port == 0 && line.kind != FossilLine::None ? &line : nullptr;
+}
+
+// The status as the driver knows it without asking the host.
+uint16_t QuickStatus(const FossilLine& line) {
+  uint16_t status = 0;
+  if (!line.rx.empty()) status |= FossilDataReady;
+  if (line.connected) status |= FossilCarrier;
+  if (!line.connected || line.tx.empty()) status |= FossilOutputEmpty;
+  return status;
+}
+
+uint16_t Status(FossilLine& line) {
+  // Between the characters of a run of output the program asks for the
+  // carrier before each one; the host is asked once the run is over (or
+  // the buffer fills), so the output goes out in pieces, not byte by byte.
+  if (line.sentSinceStatus) {
+    line.sentSinceStatus = false;
+    return QuickStatus(line);
+  }
+  if (line.connected) {
+    if (!WriteWaiting(line)) CloseConnection(line);
+    ReadWaiting(line);
+  }
+  uint16_t status = 0;
+  if (!line.rx.empty()) status |= FossilDataReady;
+  if (CarrierDetect(line)) {
+    status |= FossilCarrier;
+    int queued = HostQueued(line);
+    if (line.tx.empty() && queued == 0) {
+      status |= FossilOutputEmpty;
+    } else {
+      // Output that does not move: the caller stopped reading.
+      if (queued != line.lastQueued) line.lastProgressMs = Now();
+      line.lastQueued = queued;
+      if (Now() - line.lastProgressMs > uint64_t(sendDeadlineMs)) CloseConnection(line);
+    }
+  } else {
+    status |= FossilOutputEmpty;
+  }
+  return status;
+}
+
+}  // namespace
+
+void SetFossilSendDeadline(int ms) { sendDeadlineMs = ms > 0 ? ms : DefaultFossilSendDeadlineMs; }
+
+uint16_t Int14_01_Transmit(uint16_t port, uint8_t ch) {
+  FossilLine* line = Port(port);
+  if (!line) return 0;
+  if (line->connected) {
+    line->sentSinceStatus = true;
+    if (line->telnet)
+      TelnetSend(*line, ch);
+    else
+      line->tx.push_back(char(ch));
+    if (line->tx.size() >= TxCapacity)
+      DrainTo(*line, TxEagerSize);
+    else if (line->tx.size() >= TxEagerSize && !WriteWaiting(*line))
+      CloseConnection(*line);
+  }
+  return QuickStatus(*line);
+}
+
+uint8_t Int14_02_Receive(uint16_t port) {
+  FossilLine* line = Port(port);
+  if (!line) return 0;
+  for (;;) {
+    if (line->rx.empty() && line->connected) ReadWaiting(*line);
+    if (!line->rx.empty()) {
+      uint8_t ch = line->rx.front();
+      line->rx.pop_front();
+      WatchFossilLine(*line);
+      return ch;
+    }
+    if (!CarrierDetect(*line)) return 0;
+    struct pollfd p{line->fd, POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+}
+
+uint16_t Int14_03_Status(uint16_t port) {
+  FossilLine* line = Port(port);
+  return line ? Status(*line) : 0;
+}
+
+uint16_t Int14_04_Init(uint16_t port) {
+  FossilLine* line = Port(port);
+  if (!line) return 0;
+  if (line->kind == FossilLine::Listener && !line->connected && line->fd < 0) FossilWaitForCaller(-1);
+  if (line->telnet && line->connected && !line->negotiated) {
+    TelnetOffer(*line);
+    line->negotiated = true;
+  }
+  line->active = true;
+  line->lastProgressMs = Now();
+  return FossilSignature;
+}
+
+void Int14_05_Deinit(uint16_t port) {
+  FossilLine* line = Port(port);
+  if (!line) return;
+  DrainTo(*line, 0);
+  line->sentSinceStatus = false;
+  line->active = false;
+}
+
+void Int14_06_Dtr(uint16_t port, uint8_t raise) {
+  FossilLine* line = Port(port);
+  if (!line || !line->connected) return;
+  if (line->kind == FossilLine::Serial) {
+    int bit = TIOCM_DTR;
+    if (ioctl(line->fd, raise ? TIOCMBIS : TIOCMBIC, &bit) == 0 || raise) return;
+    // No modem lines to drop: hanging up is closing the device.
+  } else if (raise) {
+    return;
+  }
+  CloseConnection(*line);
+}
+
+void Int14_09_PurgeOutput(uint16_t port) {
+  FossilLine* line = Port(port);
+  if (!line) return;
+  line->tx.clear();
+  if (line->kind == FossilLine::Serial && line->fd >= 0) tcflush(line->fd, TCOFLUSH);
+}
+
+void CloseFossilConnection(FossilLine& line) { CloseConnection(line); }
+
+void WatchFossilLine(FossilLine& line) {
+  bool watch = line.connected && line.fd >= 0 && line.rx.size() < RxCapacity;
+  if (watch == line.watched) return;
+  if (watch)
+    AddWaitDescriptor(line.fd);
+  else
+    RemoveWaitDescriptor(line.fd);
+  line.watched = watch;
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/hardware/clock.h"
+
+#include <ctime>
+
+#include "platform/machine.h"
+#include "platform/hardware/memory.h"
+
+namespace platform {
+
+namespace {
+// A fixed clock is kept as its offset from the host's wall clock, so that it
+// runs on from the time it was set to.
+bool fixed = false;
+int64_t offsetSeconds = 0;
+uint64_t testAdvanceMs = 0;
+// The ticks are brought up to date from the monotonic clock: the last
+// moment they were, and the part of a tick left over then (in 1/86400000
+// ticks).
+uint64_t ticksUpdatedMs = 0;
+uint64_t tickRemainder = 0;
+
+struct timespec WallNow() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  ts.tv_sec += fixed ? offsetSeconds + int64_t(testAdvanceMs / 1000) : 0;
+  return ts;
+}
+
+struct tm LocalNow(long& nanoseconds) {
+  struct timespec ts = WallNow();
+  nanoseconds = ts.tv_nsec;
+  time_t t = ts.tv_sec;
+  struct tm lt;
+  localtime_r(&t, &lt);
+  return lt;
+}
+}  // namespace
+
+DosDate Int21_2A_GetDate() {
+  long ns;
+  struct tm lt = LocalNow(ns);
+  return DosDate{uint16_t(lt.tm_year + 1900), uint8_t(lt.tm_mon + 1), uint8_t(lt.tm_mday), uint8_t(lt.tm_wday)};
+}
+
+DosTime Int21_2C_GetTime() {
+  long ns;
+  struct tm lt = LocalNow(ns);
+  return DosTime{uint8_t(lt.tm_hour), uint8_t(lt.tm_min), uint8_t(lt.tm_sec), uint8_t(ns / 10000000)};
+}
+
+void SetClock(const DosDate& date, const DosTime& time) {
+  struct tm want = {};
+  want.tm_year = date.year - 1900;
+  want.tm_mon = date.month - 1;
+  want.tm_mday = date.day;
+  want.tm_hour = time.hour;
+  want.tm_min = time.minute;
+  want.tm_sec = time.second;
+  want.tm_isdst = -1;
+  time_t target = mktime(&want);
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  offsetSeconds = int64_t(target) - int64_t(ts.tv_sec);
+  fixed = true;
+}
+
+void UseHostClock() {
+  fixed = false;
+  offsetSeconds = 0;
+}
+
+uint64_t MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u + testAdvanceMs;
+}
+
+void AdvanceClockForTests(uint64_t ms) { testAdvanceMs += ms; }
+
+void ResetClock() {
+  long ns;
+  struct tm lt = LocalNow(ns);
+  uint64_t ms = uint64_t(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000u + uint64_t(ns / 1000000);
+  uint64_t scaled = ms * TicksPerDay;
+  PokeDword(0x0040, BiosTicksOffset, uint32_t(scaled / 86400000u));
+  PokeByte(0x0040, BiosMidnightOffset, 0);
+  tickRemainder = scaled % 86400000u;
+  ticksUpdatedMs = MonotonicMs();
+}
+
+// 1573040 ticks a day (18.2065 a second), counted on the monotonic clock
+// so that they never jump when the host's time is set.
+uint32_t BiosTicks() {
+  EnsurePoweredOn();
+  uint64_t now = MonotonicMs();
+  uint64_t scaled = (now - ticksUpdatedMs) * TicksPerDay + tickRemainder;
+  ticksUpdatedMs = now;
+  tickRemainder = scaled % 86400000u;
+  uint64_t ticks = uint64_t(PeekDword(0x0040, BiosTicksOffset)) + scaled / 86400000u;
+  if (ticks >= TicksPerDay) {
+    ticks %= TicksPerDay;
+    PokeByte(0x0040, BiosMidnightOffset, 1);
+  }
+  PokeDword(0x0040, BiosTicksOffset, uint32_t(ticks));
+  return uint32_t(ticks);
+}
+
+}  // namespace platform

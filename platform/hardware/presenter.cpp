@@ -1,0 +1,59 @@
+#include "platform/dos/dos_directory.h"
+#include "platform/hardware/presenter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/hardware/clock.h"
+#include "platform/dos/dos_files.h"
+
+namespace platform {
+
+namespace {
+void NoPresent() {}
+bool NoInput(int) { return false; }
+void Nothing() {}
+void NoBell() {}
+
+const Presenter silent{NoPresent, NoInput, Nothing, Nothing, NoBell, nullptr, Nothing};
+const Presenter* current = &silent;
+uint64_t lastPresentMs = 0;
+std::vector<int> waitDescriptors;
+}  // namespace
+
+void SetPresenter(const Presenter* presenter) { current = presenter ? presenter : &silent; }
+const Presenter& CurrentPresenter() { return *current; }
+
+void PresentNow() {
+  lastPresentMs = MonotonicMs();
+  current->Present();
+}
+
+void IdleUntilInput(int timeoutMs) {
+  PresentNow();
+  LetGoOfReplacedFiles();
+  current->PumpInput(timeoutMs);
+}
+
+void AddWaitDescriptor(int fd) {
+  if (fd >= 0 && std::find(waitDescriptors.begin(), waitDescriptors.end(), fd) == waitDescriptors.end())
+    waitDescriptors.push_back(fd);
+}
+
+void RemoveWaitDescriptor(int fd) { std::erase(waitDescriptors, fd); }
+
+const int* WaitDescriptors(std::size_t& count) {
+  count = waitDescriptors.size();
+  return waitDescriptors.data();
+}
+
+void PresentIfDue() {
+  if (current == &silent) return;
+  uint64_t now = MonotonicMs();
+  if (now - lastPresentMs >= PresentIntervalMs) {
+    lastPresentMs = now;
+    current->Present();
+  }
+}
+
+}  // namespace platform
