@@ -95,7 +95,7 @@ int16_t AnalysePath(std::string Name, uint16_t Options, std::string& Drive, std:
     }
     if (i < name.size()) {
       flags |= HasExt;
-      Ext = ".";
+      Ext.assign(1, '.');
       for (++i; i < name.size() && Ext.size() < 4; ++i) {
         Ext += name[i];
         if (IsWild(name[i])) flags |= HasWildcard;

@@ -51,7 +51,7 @@ TEST_F(PivaraHostNames, StartWorkAndEndInDirectoriesDosCannotName) {
     SCOPED_TRACE(name.substr(0, 20));
     fs::path d = dir / name;
     fs::path program = InstallIn(d);
-    if (name == deep) ASSERT_GT(d.string().size(), 300u);
+    if (name == deep) { ASSERT_GT(d.string().size(), 300u); }
 
     // Without an argument the file is made beside the program; marking
     // the record writes to it.

@@ -101,7 +101,7 @@ TEST_F(Signals, AnEndingSignalLeavesTheFileWholeAndTheModesAsBefore) {
     EXPECT_EQ(EndLine(), Ended(128 + c.signal));
     EXPECT_EQ(ExitCode(), 128 + c.signal);
     ExpectWhole(old);
-    if (!c.duringTheRebuild) EXPECT_EQ(Read("EV.DAT"), old) << "nothing was answered";
+    if (!c.duringTheRebuild) { EXPECT_EQ(Read("EV.DAT"), old) << "nothing was answered"; }
     const Screen& s = term->Snapshot();
     EXPECT_FALSE(s.altScreen);
     EXPECT_TRUE(s.cursorVisible);

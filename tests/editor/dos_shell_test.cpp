@@ -71,7 +71,7 @@ TEST_F(DosShell, TheShellGetsTheHintScreenAndTheEditorComesBackWithTheChangedRec
     std::string screen = ScreenBytes();
     for (int i = 0; i < platform::TextMemorySize; i += 2) {
       ASSERT_EQ(uint8_t(screen[i + 1]), 0x0F) << "white on black, cell " << i / 2;
-      if (i >= 160) ASSERT_EQ(screen[i], ' ') << "cleared, cell " << i / 2;
+      if (i >= 160) { ASSERT_EQ(screen[i], ' ') << "cleared, cell " << i / 2; }
     }
     EXPECT_EQ(platform::CursorRow(), 0);
     EXPECT_EQ(platform::CursorCol(), 62) << "right behind the hint";
@@ -89,7 +89,7 @@ TEST_F(DosShell, TheShellGetsTheHintScreenAndTheEditorComesBackWithTheChangedRec
   // Beyond the record's own text, the screen is the one left behind.
   for (int i = 0; i < platform::TextMemorySize; ++i) {
     int row = i / 160;
-    if (row != 5) ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    if (row != 5) { ASSERT_EQ(after[i], before[i]) << "byte " << i; }
   }
 }
 

@@ -81,7 +81,7 @@ void ExpectUnchangedBut(const std::map<std::string, Entry>& before, const std::m
       EXPECT_TRUE(it->second == entry) << name << " changed";
     }
   for (const auto& [name, entry] : after)
-    if (!skip(name)) EXPECT_TRUE(before.count(name)) << name << " appeared";
+    if (!skip(name)) { EXPECT_TRUE(before.count(name)) << name << " appeared"; }
 }
 
 void MakeSparse(const std::string& path, uint64_t length) {
@@ -301,7 +301,7 @@ TEST_F(HostFileKinds, ImportFromEachKindOfFile) {
     // Alt-I, the name, all records; a key for the closing wait or the notice.
     Outcome o = Start(dir.dosFile("EVENTS.DAT"), {Ext(23), "import.dat", KeyEnter, "a", KeyEnter});
     EXPECT_EQ(o.count, c.copied ? 5 : 3);
-    if (!c.copied) EXPECT_TRUE(EventFileBytes() == Bytes(Numbered(3)));
+    if (!c.copied) { EXPECT_TRUE(EventFileBytes() == Bytes(Numbered(3))); }
     ExpectUnchangedBut(before, Snapshot(dir.host()), {"EVENTS.DAT"});
     fs::remove_all(host);
   }

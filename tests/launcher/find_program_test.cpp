@@ -66,7 +66,7 @@ TEST_F(Finding, ProgramsAsWrittenWithTheExtensionsAndAlongPath) {
     SCOPED_TRACE(c.name);
     std::string name = c.name;
     EXPECT_EQ(FindProgram(name), c.kind);
-    if (!c.full.empty()) EXPECT_EQ(name, root + c.full);
+    if (!c.full.empty()) { EXPECT_EQ(name, root + c.full); }
   }
 }
 

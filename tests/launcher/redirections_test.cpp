@@ -41,7 +41,7 @@ TEST_F(Redirection, EachFormGoesToItsHandleAndLeavesTheRestOfTheLine) {
     EXPECT_EQ(RedirectionName(names.OutName), c.out);
     EXPECT_EQ(RedirectionName(names.ErrName), c.err);
     // On the heap, as DOS names: a zero byte behind the text.
-    if (!names.OutName.IsNull()) EXPECT_EQ(rt::HeapBytes(names.OutName)[1 + c.out.size()], 0);
+    if (!names.OutName.IsNull()) { EXPECT_EQ(rt::HeapBytes(names.OutName)[1 + c.out.size()], 0); }
     launcher::FreeRedirections(names);
     EXPECT_TRUE(names.InName.IsNull() && names.OutName.IsNull() && names.ErrName.IsNull());
     EXPECT_EQ(rt::MemAvail(), free) << "every name given back";

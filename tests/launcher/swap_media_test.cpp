@@ -207,7 +207,7 @@ TEST_F(SwapMedia, TheTemporaryDirectoryCandidates) {
   Int21_4301_SetAttributes(dir.dos() + "\\ro", AttrReadOnly);
   std::string found;
   ASSERT_TRUE(FindTempDir(found));
-  if (geteuid() != 0) EXPECT_EQ(found, dir.dos() + "\\") << "the current directory, after the read-only one";
+  if (geteuid() != 0) { EXPECT_EQ(found, dir.dos() + "\\") << "the current directory, after the read-only one"; }
   Int21_4301_SetAttributes(dir.dos() + "\\ro", 0);
   SetEnv("TEMP", "");
   SetEnv("TMP", "");

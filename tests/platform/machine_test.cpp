@@ -98,8 +98,8 @@ TEST(MachineProfile, EntriesOfDospc) {
     std::string bad;
     bool ok = ParseMachineProfile(c.text, p, bad);
     EXPECT_EQ(ok, c.ok);
-    if (ok) EXPECT_TRUE(p == c.want);
-    if (!ok) EXPECT_EQ(bad, c.bad);
+    if (ok) { EXPECT_TRUE(p == c.want); }
+    if (!ok) { EXPECT_EQ(bad, c.bad); }
   }
 }
 
