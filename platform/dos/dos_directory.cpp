@@ -1,5 +1,7 @@
 // Directory entries: delete, rename, attributes, directories, the full
 // name and the directory search.
+#include "platform/dos/dos_directory.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_files.h"

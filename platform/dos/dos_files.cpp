@@ -1,6 +1,5 @@
 // Handles: the job file table, the system file table and the services
 // that work on open files.
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_names.h"

@@ -1,9 +1,9 @@
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dta.h"
 
 #include <algorithm>
 #include <map>
 
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/psp.h"
 

@@ -1,9 +1,9 @@
-#include "platform/dos/dos_directory.h"
 #include "platform/hardware/presenter.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos/dos_directory.h"
 #include "platform/hardware/clock.h"
 #include "platform/dos/dos_files.h"
 

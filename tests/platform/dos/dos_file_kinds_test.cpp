@@ -1,7 +1,6 @@
 // The DOS services on the host's own kinds of files: what DOS could not
 // have is refused with error 5, without opening, truncating or waiting on
 // it; lengths stay within 32 bits.
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_file_kinds.h"
 
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/hardware/presenter.h"
 #include "tests/platform/dos/dos_fixture.h"

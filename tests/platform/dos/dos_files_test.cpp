@@ -1,4 +1,3 @@
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 
 #include <sys/stat.h>
@@ -8,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"

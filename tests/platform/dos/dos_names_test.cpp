@@ -1,4 +1,3 @@
-#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_names.h"
 
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <regex>
 
 #include "platform/codepage.h"
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "tests/platform/dos/dos_fixture.h"
 
