@@ -21,7 +21,9 @@ void NoteCriticalError(platform::Registers& r) {
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 bool IsWild(char c) { return c == '?' || c == '*'; }
 
-// The result, through the restoring of the vector (step 14).
+// Every way out of the analysis: a critical error seen on the way wins over
+// the result, a failure leaves no full path, and the handler found at the
+// start goes back into the vector.
 int16_t Finish(int16_t result, std::string& FullPath, platform::FarPtr savedVector) {
   if (criticalErrorSeen) result = CriticalErrorHappened;
   if (result < 0) FullPath.clear();
