@@ -15,7 +15,8 @@ bool NoInput(int) { return false; }
 void Nothing() {}
 void NoBell() {}
 
-const Presenter silent{NoPresent, NoInput, Nothing, Nothing, NoBell, nullptr, Nothing};
+const Presenter silent{.Present = NoPresent, .PumpInput = NoInput, .Suspend = Nothing, .Resume = Nothing,
+                       .Bell = NoBell, .PlainText = nullptr, .Shutdown = Nothing};
 const Presenter* current = &silent;
 uint64_t lastPresentMs = 0;
 std::vector<int> waitDescriptors;

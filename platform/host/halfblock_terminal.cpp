@@ -494,7 +494,8 @@ void Suspend() {
 void Resume() {}
 void Bell() {}
 
-const Presenter halfblock{Present, PumpInput, Suspend, Resume, Bell, nullptr, Shutdown};
+const Presenter halfblock{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
+                          .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown};
 
 }  // namespace
 

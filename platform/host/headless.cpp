@@ -65,7 +65,8 @@ bool PumpInput(int timeoutMs) {
 void Nothing() {}
 void Bell() { ++bells; }
 
-const Presenter headless{Present, PumpInput, Nothing, Nothing, Bell, nullptr, Nothing};
+const Presenter headless{.Present = Present, .PumpInput = PumpInput, .Suspend = Nothing, .Resume = Nothing,
+                         .Bell = Bell, .PlainText = nullptr, .Shutdown = Nothing};
 }  // namespace
 
 void StartHeadless() {

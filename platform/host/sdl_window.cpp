@@ -181,7 +181,8 @@ void Suspend() {}
 void Resume() {}
 void Bell() {}
 
-const Presenter sdlWindow{Present, PumpInput, Suspend, Resume, Bell, nullptr, Shutdown};
+const Presenter sdlWindow{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
+                          .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown};
 
 // A renderer that draws on the processor: SDL's own software one, or a GL
 // one on a software rasteriser (which costs several times more).

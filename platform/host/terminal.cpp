@@ -78,7 +78,8 @@ void Shutdown() {
   WriteAll(screenFd, text);
 }
 
-const Presenter terminal{Present, PumpInput, Suspend, Resume, Bell, nullptr, Shutdown};
+const Presenter terminal{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
+                         .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown};
 
 // ncursesw needs a UTF-8 character type to write the CP437 glyphs. Only
 // the character type is taken from the environment: numbers are formatted

@@ -79,7 +79,8 @@ void Shutdown() {
   WriteHeld();
 }
 
-const Presenter plain{Present, PumpInput, Suspend, Resume, Bell, PlainText, Shutdown};
+const Presenter plain{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
+                      .Bell = Bell, .PlainText = PlainText, .Shutdown = Shutdown};
 
 }  // namespace
 
