@@ -1,7 +1,10 @@
 #include "launcher/swap_media.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "launcher/path_analysis.h"
 #include "platform/dos/dos_directory.h"
@@ -39,6 +42,41 @@ const Variables& Vars() {
   return v;
 }
 uint8_t* Data(uint16_t at) { return platform::DataBytes(at); }
+
+// What the launcher keeps of a swap outside the program's memory, for the
+// way back in: which host file the swap file is, so that one put in its
+// place by someone else is neither read nor deleted, and a checksum of
+// every piece of the swap data in the order written, so that damaged data
+// is never run.
+struct Kept {
+  bool fileKnown = false;
+  uint64_t device = 0, inode = 0;
+  std::vector<uint32_t> checksums;
+};
+Kept kept;
+
+// CRC-32 of paragraphs of memory; a range outside the arena has none.
+bool Checksum(uint32_t linear, uint32_t paragraphs, uint32_t& sum) {
+  if (linear > platform::ArenaSize || paragraphs * 16 > platform::ArenaSize - linear) return false;
+  sum = uint32_t(crc32(0, platform::MemoryAt(linear), paragraphs * 16));
+  return true;
+}
+
+// Whether an open handle is the swap file the launcher made.
+bool IsSwapFile(uint16_t handle) {
+  uint64_t device = 0, inode = 0;
+  if (!kept.fileKnown) return true;
+  return platform::HostFileIdentity(handle, device, inode) && device == kept.device && inode == kept.inode;
+}
+
+// Deletes the swap file by its name, unless the name now leads elsewhere.
+void DeleteSwapFile(const std::string& name) {
+  platform::DosResult opened = platform::Int21_3D_Open(name, platform::OpenRead);
+  if (!opened.ok()) return;
+  bool ours = IsSwapFile(uint16_t(opened.value));
+  platform::Int21_3E_Close(uint16_t(opened.value));
+  if (ours) platform::Int21_41_Delete(name);
+}
 
 // Stands for the code that the child run copies into the resident area.
 void ResidentCode(platform::Registers&) {}
@@ -135,7 +173,7 @@ void Release(const Control& c, int8_t method) {
     }
     case SwapFile:
       if (c.Handle() != FileHandleClosed) platform::Int21_3E_Close(c.Handle());
-      platform::Int21_41_Delete(c.FileName());
+      DeleteSwapFile(c.FileName());
       break;
     default:
       break;
@@ -171,13 +209,35 @@ bool PrepareXms(uint8_t* scb, uint32_t d) {
   return true;
 }
 
+// The next name of the DOS 2 swap file's stepping order ($$AAAAAA.AAB ...
+// $$AAAAAA.AAZ, $$AAAAAA.ABZ, ...): the last letter below Z goes up by
+// one. False once every letter is Z.
+bool NextSwapFileName(std::string& name) {
+  std::size_t letters = name.rfind("$$");
+  if (letters == std::string::npos) return false;
+  for (std::size_t p = name.size(); p-- > letters + 2;) {
+    if (name[p] == '.') continue;
+    if (uint8_t(name[p]) < 'Z') {
+      ++name[p];
+      return true;
+    }
+  }
+  return false;
+}
+
 bool PrepareFile(uint8_t* scb, uint32_t d, uint16_t flags, const std::string& swapFileName) {
   uint16_t attributes = (flags & HiddenSwapFile) ? platform::AttrHidden : 0;
   std::string name = swapFileName;
+  // Made afresh and for this program alone on every DOS version: a name
+  // that someone else took (or planted a link at) since the look at it is
+  // passed over, never opened.
   platform::DosResult created = (flags & CreateUnique) ? platform::Int21_5A_CreateUnique(name, attributes)
-                                                       : platform::Int21_3C_Create(name, attributes);
+                                                       : platform::CreateNewPrivate(name, attributes);
+  while (!(flags & CreateUnique) && created.error == platform::DosError::FileExists && NextSwapFileName(name))
+    created = platform::CreateNewPrivate(name, attributes);
   if (!created.ok()) return false;
   uint16_t handle = uint16_t(created.value);
+  kept.fileKnown = platform::HostFileIdentity(handle, kept.device, kept.inode);
   std::memset(scb + ScbSwapFileName, 0, ScbSwapFileNameSize);
   std::memcpy(scb + ScbSwapFileName, name.data(), std::min<std::size_t>(name.size(), ScbSwapFileNameSize - 1));
   WriteLE16(scb + ScbSwapHandle, handle);
@@ -249,11 +309,7 @@ void ChooseSwapFile(uint16_t& SwapFlags, std::string& SwapFileName) {
     return;
   }
   std::string name = (dir + "$$AAAAAA.AAA").substr(0, 81);
-  std::size_t p = name.size() - 1;
-  while (IsExistingFile(name)) {
-    if (uint8_t(name[p]) >= 'Z') --p;
-    if (name[p] == '.') --p;
-    ++name[p];
+  while (IsExistingFile(name) && NextSwapFileName(name)) {
   }
   SwapFileName = name;
 }
@@ -261,6 +317,7 @@ void ChooseSwapFile(uint16_t& SwapFlags, std::string& SwapFileName) {
 int8_t PrepareSwap(uint16_t SwapFlags, const std::string& SwapFileName) {
   uint8_t* scb = SwapControlBlock();
   std::memset(scb, 0, ScbSize);
+  kept = Kept{};
   uint16_t psp = Psp();
   uint16_t own = uint16_t(psp - 1);
   uint16_t environment = uint16_t(PeekWord(psp, platform::PspEnvironment) - 1);
@@ -344,13 +401,22 @@ uint16_t SwapOut() {
   OwnBlockDescriptor(current);
   uint16_t search = ReadLE16(scb + ScbFirstMcb);
   Position pos;
-  auto write = [&](uint32_t linear, uint32_t paragraphs) {
+  kept.checksums.clear();
+  auto transfer = [&](uint32_t linear, uint32_t paragraphs) {
     switch (method) {
       case SwapEms: return EmsTransfer(c, pos, linear, paragraphs, true);
       case SwapXms: return XmsTransfer(c, pos, linear, paragraphs, true, platform::DataAddress(v.move));
       case SwapFile: return FileTransfer(c.Handle(), linear, paragraphs, true);
       default: return false;
     }
+  };
+  // The checksum of what went out, taken behind the transfer: the XMS move
+  // structure lies in the data it moves.
+  auto write = [&](uint32_t linear, uint32_t paragraphs) {
+    uint32_t sum = 0;
+    if (!transfer(linear, paragraphs) || !Checksum(linear, paragraphs, sum)) return false;
+    kept.checksums.push_back(sum);
+    return true;
   };
   while (true) {
     uint16_t following = ReadLE16(current + BdFollowing);
@@ -390,7 +456,7 @@ uint16_t SwapOut() {
   }
   if (method == SwapFile) {
     if (!platform::Int21_3E_Close(c.Handle()).ok()) {
-      platform::Int21_41_Delete(c.FileName());
+      DeleteSwapFile(c.FileName());
       return 0x0502;
     }
     WriteLE16(scb + ScbSwapHandle, FileHandleClosed);
@@ -411,9 +477,17 @@ void CopyToResidentArea() {
 namespace {
 uint8_t* Resident(uint16_t offset) { return platform::MemoryAt(Psp(), offset); }
 
-// Reads the swap data back with read(linear, paragraphs).
+// Reads the swap data back with read(linear, paragraphs), each piece
+// checked against the checksum taken when it went out before anything
+// uses it.
 template <class Read>
-bool ReadBack(Read read) {
+bool ReadBack(Read transfer) {
+  std::size_t piece = 0;
+  auto read = [&](uint32_t linear, uint32_t paragraphs) {
+    uint32_t sum = 0;
+    return transfer(linear, paragraphs) && piece < kept.checksums.size() && Checksum(linear, paragraphs, sum) &&
+           sum == kept.checksums[piece++];
+  };
   uint8_t* d = Resident(ResidentDescriptor);
   if (!read(platform::Linear(ReadLE16(d + BdMcb), ReadLE16(d + BdOffset)), ReadLE16(d + BdParagraphs))) return false;
   while (ReadLE16(d + BdFollowing) > 0) {
@@ -447,10 +521,16 @@ bool SwapInFile() {
   std::string name = c.FileName();
   platform::DosResult opened = platform::Int21_3D_Open(name, platform::OpenRead);
   if (!opened.ok()) {
-    platform::Int21_41_Delete(name);
+    DeleteSwapFile(name);
     return false;
   }
   uint16_t handle = uint16_t(opened.value);
+  // A file put in the swap file's place is someone else's: not read, and
+  // left where it is.
+  if (!IsSwapFile(handle)) {
+    platform::Int21_3E_Close(handle);
+    return false;
+  }
   bool ok = ReadBack([&](uint32_t linear, uint32_t n) { return FileTransfer(handle, linear, n, false); });
   platform::Int21_3E_Close(handle);
   platform::Int21_41_Delete(name);

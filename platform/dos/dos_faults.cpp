@@ -16,6 +16,9 @@ std::vector<Fault> faults;
 int diskFullIn = 0;  // writes until the disk is full; 0 = not armed
 bool diskFull = false;
 uint32_t diskRoom = 0;
+
+int createActionIn = 0;  // host creates until the action; 0 = not armed
+std::function<void(const std::string&)> createAction;
 }  // namespace
 
 void InjectFault(FaultOp op, int nth, uint16_t error) {
@@ -28,7 +31,14 @@ void InjectDiskFull(int nth, uint32_t room) {
   diskRoom = room;
 }
 
+void InjectBeforeCreate(int nth, std::function<void(const std::string& hostPath)> action) {
+  createActionIn = std::max(nth, 1);
+  createAction = std::move(action);
+}
+
 void ClearFaults() {
+  createActionIn = 0;
+  createAction = nullptr;
   faults.clear();
   diskFullIn = 0;
   diskFull = false;
@@ -49,6 +59,13 @@ uint32_t WriteRoom(uint32_t count) {
   uint32_t n = std::min(count, diskRoom);
   diskRoom -= n;
   return n;
+}
+
+void BeforeCreate(const std::string& hostPath) {
+  if (createActionIn == 0 || --createActionIn > 0) return;
+  auto action = std::move(createAction);
+  createAction = nullptr;
+  if (action) action(hostPath);
 }
 
 }  // namespace platform

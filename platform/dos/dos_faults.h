@@ -2,6 +2,8 @@
 // chosen call with a chosen DOS error, or to find the disk full.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace platform {
 
@@ -13,11 +15,17 @@ void InjectFault(FaultOp op, int nth, uint16_t error);
 // From the nth write on the disk holds only room more bytes: that write
 // and the ones after it store what fits and report the short count.
 void InjectDiskFull(int nth, uint32_t room);
+// Just before the nth host file a create (3Ch, 5Ah, 5Bh) makes from now
+// on, action runs with its host path: the moment at which a neighbour in a
+// shared directory could put a name of its own there.
+void InjectBeforeCreate(int nth, std::function<void(const std::string& hostPath)> action);
 void ClearFaults();
 
 // Used by the services: the error this call of op is to fail with, or 0.
 uint16_t TakeFault(FaultOp op);
 // For a write of count bytes: how many of them fit on the disk.
 uint32_t WriteRoom(uint32_t count);
+// Called by the creates right before they make hostPath.
+void BeforeCreate(const std::string& hostPath);
 
 }  // namespace platform

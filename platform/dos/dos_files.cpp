@@ -121,7 +121,18 @@ bool OnNetwork(int fd, const std::string& host) {
   }
 }
 
-DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew) {
+// A write behind the end of the file: DOS gives the gap clusters of its
+// own, where the host would leave a hole. So the space up to the end of
+// the write is taken now, and a disk too full for it says so before
+// anything is written (false), as a program that extends a file to test
+// the room expects.
+bool ReserveGapBefore(int fd, off_t at, uint32_t count) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || at <= st.st_size) return true;
+  return posix_fallocate(fd, st.st_size, at + off_t(count) - st.st_size) != ENOSPC;
+}
+
+DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew, mode_t mode = 0666) {
   EnsureReady();
   if (attributes & (AttrVolume | AttrDirectory)) return DosFail(DosError::AccessDenied);
   if (uint16_t f = TakeFault(FaultOp::Create)) return DosFail(f);
@@ -140,7 +151,8 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew)
   // A new file is made where the name is, never through a link: O_EXCL
   // refuses any entry that appeared there meanwhile, a dangling link too.
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (mustBeNew || !p.exists ? O_EXCL | O_NOFOLLOW : O_TRUNC);
-  int fd = open(p.host.c_str(), flags, 0666);
+  BeforeCreate(p.host);
+  int fd = open(p.host.c_str(), flags, mode);
   if (fd < 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
   struct stat made;
   uint16_t kind = fstat(fd, &made) == 0 ? DosFileKindError(made) : DosErrorFromErrno(errno);
@@ -186,6 +198,10 @@ DosResult Int21_3C_Create(std::string_view name, uint16_t attributes) { return C
 
 DosResult Int21_5B_CreateNew(std::string_view name, uint16_t attributes) { return CreateFile(name, attributes, true); }
 
+DosResult CreateNewPrivate(std::string_view name, uint16_t attributes) {
+  return CreateFile(name, attributes, true, 0600);
+}
+
 DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes) {
   EnsureReady();
   if (attributes & (AttrVolume | AttrDirectory)) return DosFail(DosError::AccessDenied);
@@ -203,6 +219,7 @@ DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes) {
     std::string host = JoinHostPath(d.host, name);
     // A scratch file of this program alone, as mkstemp makes one: in a
     // shared temporary directory no one else may read what it holds.
+    BeforeCreate(host);
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
@@ -289,6 +306,7 @@ DosResult LargeWrite(uint16_t handle, const void* buffer, uint32_t count) {
     if (at < 0) return DosFail(DosErrorFromErrno(errno));
     uint64_t room = uint64_t(at) >= MaxDosFileLength ? 0 : MaxDosFileLength - uint64_t(at);
     want = uint32_t(std::min<uint64_t>(WriteRoom(count), room));
+    if (want > 0 && !ReserveGapBefore(e->fd, at, want)) return DosOk(0);
   }
   auto* in = static_cast<const char*>(buffer);
   uint32_t done = 0;
@@ -419,6 +437,15 @@ void SftAddReference(uint8_t index) {
 int HostDescriptor(uint16_t handle) {
   SftEntry* e = EntryOf(handle);
   return e ? e->fd : -1;
+}
+
+bool HostFileIdentity(uint16_t handle, uint64_t& device, uint64_t& inode) {
+  SftEntry* e = EntryOf(handle);
+  struct stat st;
+  if (!e || e->kind != Kind::File || fstat(e->fd, &st) != 0) return false;
+  device = uint64_t(st.st_dev);
+  inode = uint64_t(st.st_ino);
+  return true;
 }
 
 bool SameHostFile(uint16_t handleA, uint16_t handleB) {

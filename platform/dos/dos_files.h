@@ -46,7 +46,9 @@ DosResult Int21_3E_Close(uint16_t handle);
 // value = bytes read; 0 at the end of the file.
 DosResult Int21_3F_Read(uint16_t handle, void* buffer, uint16_t count);
 // value = bytes written, short when the disk is full. A write of 0 bytes
-// cuts the file at the current position.
+// cuts the file at the current position. A write behind the end takes the
+// space in between for real, as DOS does (the host would leave a hole), so
+// a disk too full for it writes nothing.
 DosResult Int21_40_Write(uint16_t handle, const void* buffer, uint16_t count);
 // value = the new position. A position before the start gives 25.
 DosResult Int21_42_Seek(uint16_t handle, uint8_t origin, int32_t offset);
@@ -67,6 +69,9 @@ DosResult Int21_5B_CreateNew(std::string_view name, uint16_t attributes = 0);
 DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes = 0);
 // Writes the file's data through to the disk.
 DosResult Int21_68_Commit(uint16_t handle);
+// No DOS service does this: 5Bh for a scratch file in a shared directory,
+// readable and writable by its owner only (as 5Ah makes its files).
+DosResult CreateNewPrivate(std::string_view name, uint16_t attributes = 0);
 
 // No DOS service does these. 3Fh and 40h for counts beyond 64 KB, in one
 // call of the host where it takes them; faults are counted as 3Fh and 40h.
@@ -103,6 +108,9 @@ int HostDescriptor(uint16_t handle);
 // Whether two open handles lead to the same host file, whatever names (or
 // links) they were opened by.
 bool SameHostFile(uint16_t handleA, uint16_t handleB);
+// The device and inode of the host file behind a handle, so that a file
+// opened again by name can be told from another put in its place.
+bool HostFileIdentity(uint16_t handle, uint64_t& device, uint64_t& inode);
 
 // Closes every open file and starts afresh: the current PSP's own job
 // file table with the five standard handles, no attributes remembered,
