@@ -18,23 +18,28 @@ void SkipBlanks(std::string& s) {
 
 void LauncherInit() { ComSpec.clear(); }
 
+void SplitInterpreter(std::string Value, std::string& Name, std::string& Options) {
+  SkipBlanks(Value);
+  std::size_t cut = 0;
+  while (cut < Value.size() && !IsDelimiter(Value[cut])) ++cut;
+  Options = Value.substr(cut);
+  SkipBlanks(Options);
+  Value.resize(cut);
+  Name = Value;
+}
+
 void DetermineInterpreter() {
   if (!ComSpec.empty()) return;
-  ComSpec = EnvironmentValue("COMSPEC");
+  std::string value = EnvironmentValue("COMSPEC");
   ComSpecArgs.clear();
   int16_t kind = NotFound;
-  if (!ComSpec.empty()) {
-    SkipBlanks(ComSpec);
-    std::size_t cut = 0;
-    while (cut < ComSpec.size() && !IsDelimiter(ComSpec[cut])) ++cut;
-    if (cut < ComSpec.size()) {
-      ComSpecArgs = ComSpec.substr(cut);
-      ComSpec.resize(cut);
-      SkipBlanks(ComSpecArgs);
-      if (!ComSpecArgs.empty()) ComSpecArgs += ' ';
-    }
-    // An empty name here would stand for the interpreter itself.
-    kind = ComSpec.empty() ? NotFound : FindProgram(ComSpec);
+  if (!value.empty()) {
+    SplitInterpreter(value, ComSpec, ComSpecArgs);
+    if (!ComSpecArgs.empty()) ComSpecArgs += ' ';
+    // A value of options or blanks alone names no interpreter: the empty
+    // name finds none (ComSpec being empty), and that is not the missing
+    // COMSPEC that COMMAND.COM stands in for.
+    kind = FindProgram(ComSpec);
   }
   if (kind < 0) {
     ComSpec.clear();

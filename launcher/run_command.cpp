@@ -50,12 +50,17 @@ std::string FindAlongPath(const std::string& word) {
 
 // A run of a program chosen by RunCommand: with swapping through
 // ExecProgram, or plainly for a pipe. For a pipe the interpreter is the
-// value of COMSPEC as it stands.
+// one COMSPEC names, its options in front of the parameters.
 uint16_t Run(bool piped, const std::string& program, const std::string& parameters, uint16_t flags) {
   if (!piped) return ExecProgram(program, parameters, flags);
-  std::string runs = program.empty() ? EnvironmentValue("COMSPEC") : program;
-  if (parameters.size() > MaxCommandTail) return CommandLineTooLong;
-  return RunWithoutSwapping(runs, parameters);
+  std::string runs = program, tail = parameters;
+  if (program.empty()) {
+    std::string options;
+    SplitInterpreter(EnvironmentValue("COMSPEC"), runs, options);
+    if (!options.empty()) tail = options + " " + tail;
+  }
+  if (tail.size() > MaxCommandTail) return CommandLineTooLong;
+  return RunWithoutSwapping(runs, tail);
 }
 
 uint16_t Choose(const std::string& line, bool piped) {
@@ -75,8 +80,10 @@ uint16_t Choose(const std::string& line, bool piped) {
     return Run(piped, found, parameters, kAllMedia | HiddenSwapFile);
   }
   if (command.empty()) {
-    std::string comspec = EnvironmentValue("COMSPEC");
-    return Run(piped, comspec, "", kAllMedia | HiddenSwapFile | XmsFirst);
+    // The interpreter COMSPEC names, with the options written behind it.
+    std::string interpreter, options;
+    SplitInterpreter(EnvironmentValue("COMSPEC"), interpreter, options);
+    return Run(piped, interpreter, options, kAllMedia | HiddenSwapFile | XmsFirst);
   }
   return throughInterpreter();
 }
@@ -109,12 +116,14 @@ uint16_t RunCommand(const std::string& CommandLine) {
   if (rt::MaxAvail() < kLeastHeap) return LauncherResult = HeapTooSmall;
   bool redirected = CommandLine.find_first_of("<>") != std::string::npos;
   bool piped = CommandLine.find('|') != std::string::npos;
-  if (!redirected) {
-    // The heap above what is in use goes back to DOS while the child runs.
+  // The heap above what is in use goes back to DOS while the child runs;
+  // a pipe's plain EXEC finds no memory otherwise, whatever it redirects.
+  bool shrink = !redirected || piped;
+  if (shrink) {
     if (uint16_t error = rt::ShrinkToHeapTop()) return LauncherResult = error;
   }
   uint16_t result = Choose(CommandLine, piped);
-  if (!redirected) {
+  if (shrink) {
     if (uint16_t error = rt::GrowToHeapEnd()) result = error;
   }
   return LauncherResult = result;

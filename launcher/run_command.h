@@ -39,5 +39,9 @@ uint16_t ExecProgram(std::string Program, std::string Parameters, uint16_t SwapF
 // Fills ComSpec and ComSpecArgs from COMSPEC (else COMMAND.COM found in the
 // current directory or along PATH) unless ComSpec is set already.
 void DetermineInterpreter();
+// A COMSPEC value split as DetermineInterpreter splits it: the
+// interpreter's file name up to the first delimiter, and the options from
+// there on; blanks and tabs in front of either dropped.
+void SplitInterpreter(std::string Value, std::string& Name, std::string& Options);
 
 }  // namespace launcher

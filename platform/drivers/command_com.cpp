@@ -38,17 +38,32 @@ std::string InteractiveShell() {
   const char* shell = std::getenv("SHELL");
   return shell && *shell ? shell : "/bin/sh";
 }
-}  // namespace
 
-std::vector<std::string> SplitCommandTail(std::string_view tail) {
-  std::vector<std::string> out;
+bool Operator(char c) { return c == '<' || c == '>' || c == '|'; }
+
+struct Token {
+  std::string text;
+  bool isOperator = false;
+};
+
+// The words of a command tail as a DOS C run time's start-up splits them;
+// with operators, an unquoted <, >, >> or | also ends a word and is a
+// token of its own (the interpreter's redirections and pipes).
+std::vector<Token> TailTokens(std::string_view tail, bool operators) {
+  std::vector<Token> out;
   std::size_t i = 0;
   while (true) {
     while (i < tail.size() && Blank(tail[i])) ++i;
     if (i >= tail.size()) break;
+    if (operators && Operator(tail[i])) {
+      std::size_t n = tail[i] == '>' && i + 1 < tail.size() && tail[i + 1] == '>' ? 2 : 1;
+      out.push_back({std::string(tail.substr(i, n)), true});
+      i += n;
+      continue;
+    }
     std::string arg;
     bool quoted = false;
-    while (i < tail.size() && (quoted || !Blank(tail[i]))) {
+    while (i < tail.size() && (quoted || !(Blank(tail[i]) || (operators && Operator(tail[i]))))) {
       char c = tail[i];
       if (c == '\\' && i + 1 < tail.size() && tail[i + 1] == '"') {
         arg += '"';
@@ -61,8 +76,15 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
         ++i;
       }
     }
-    out.push_back(arg);
+    out.push_back({arg});
   }
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> SplitCommandTail(std::string_view tail) {
+  std::vector<std::string> out;
+  for (auto& t : TailTokens(tail, false)) out.push_back(std::move(t.text));
   return out;
 }
 
@@ -94,7 +116,13 @@ std::vector<std::string> CommandComArguments(std::string_view tail) {
       for (auto& a : SplitCommandTail(rest)) argv.push_back(Cp437ToUtf8(a));
       return argv;
     }
-    return {"/bin/sh", "-c", ShellQuoted(host) + Cp437ToUtf8(rest)};
+    // The program gets its words as DOS would hand them over, every
+    // character kept (the shell would eat backslashes); the interpreter's
+    // redirections and pipes stay the shell's.
+    std::string command = ShellQuoted(host);
+    for (const Token& t : TailTokens(rest, true))
+      command += " " + (t.isOperator ? t.text : ShellQuoted(Cp437ToUtf8(t.text)));
+    return {"/bin/sh", "-c", command};
   }
   return {"/bin/sh", "-c", Cp437ToUtf8(line)};
 }

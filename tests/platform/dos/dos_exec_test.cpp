@@ -116,7 +116,13 @@ TEST_F(DosExec, CommandComRunsTheLineThroughTheShell) {
       {"/C echo hi > x", {"/bin/sh", "-c", "echo hi > x"}},
       {" /E:1024 /c  DIR", {"/bin/sh", "-c", "DIR"}},
       {"/C " + dir.dosFile("go.bat") + " one two", {"/bin/sh", bat, "one", "two"}},
-      {"/C " + dir.dosFile("TOOL.SH") + " -v", {"/bin/sh", "-c", "'" + tool + "' -v"}},
+      // A host program gets its words as DOS splits them, every character
+      // kept; the pipes and redirections stay the shell's.
+      {"/C " + dir.dosFile("TOOL.SH") + " -v", {"/bin/sh", "-c", "'" + tool + "' '-v'"}},
+      {"/C " + dir.dosFile("TOOL.SH") + " C:\\TMP\\IN.TXT \"a b\"  it's",
+       {"/bin/sh", "-c", "'" + tool + "' 'C:\\TMP\\IN.TXT' 'a b' 'it'\\''s'"}},
+      {"/C " + dir.dosFile("TOOL.SH") + " C:\\X|sort >>out <\"in put\"",
+       {"/bin/sh", "-c", "'" + tool + "' 'C:\\X' | 'sort' >> 'out' < 'in put'"}},
       {"/C nosuch arg", {"/bin/sh", "-c", "nosuch arg"}},
   };
   for (const Case& c : cases) {
