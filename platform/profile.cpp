@@ -1,70 +1,94 @@
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/dos/dos_env.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/dos/program_block.h"
 
 namespace platform {
 
 namespace {
 MachineProfile current;
 
-bool Number(std::string_view text, uint32_t& value, uint32_t max) {
-  if (text.empty()) return false;
+enum class Verdict { Taken, Malformed, OutOfRange };
+
+// A whole decimal number; one that is written right but lies outside
+// lo..hi is out of range, not malformed.
+Verdict Number(std::string_view text, uint32_t& value, uint32_t lo, uint32_t hi) {
+  if (text.empty()) return Verdict::Malformed;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && value <= max;
+  if (end != text.data() + text.size()) return Verdict::Malformed;
+  if (ec == std::errc::result_out_of_range) return Verdict::OutOfRange;
+  if (ec != std::errc()) return Verdict::Malformed;
+  return value < lo || value > hi ? Verdict::OutOfRange : Verdict::Taken;
 }
 
 // "5.0", "3.30", "6.22": the minor part as DOS reports it (30 for 3.30, 3 for 3.3).
-bool Version(std::string_view text, uint8_t& major, uint8_t& minor) {
+Verdict Version(std::string_view text, DosVersion& version) {
   std::size_t dot = text.find('.');
-  if (dot == std::string_view::npos) return false;
+  if (dot == std::string_view::npos) return Verdict::Malformed;
   uint32_t a = 0, b = 0;
-  if (!Number(text.substr(0, dot), a, 99) || !Number(text.substr(dot + 1), b, 99)) return false;
-  major = uint8_t(a);
-  minor = uint8_t(b);
-  return true;
+  Verdict major = Number(text.substr(0, dot), a, 2, 99);
+  Verdict minor = Number(text.substr(dot + 1), b, 0, 99);
+  if (major == Verdict::Malformed || minor == Verdict::Malformed) return Verdict::Malformed;
+  if (major != Verdict::Taken || minor != Verdict::Taken) return Verdict::OutOfRange;
+  version = {uint8_t(a), uint8_t(b)};
+  return Verdict::Taken;
 }
 
 // "4.0" becomes 40h, "3.2" 32h, as the drivers report their versions.
-bool BcdVersion(std::string_view text, uint32_t& bcd, std::initializer_list<std::string_view> allowed) {
+Verdict BcdVersion(std::string_view text, uint32_t& bcd, std::initializer_list<std::string_view> allowed) {
   for (auto a : allowed)
     if (text == a) {
       bcd = uint32_t((a[0] - '0') << 4 | (a[2] - '0'));
-      return true;
+      return Verdict::Taken;
     }
-  return false;
+  return Verdict::Malformed;
 }
 
-bool Entry(std::string_view key, std::string_view value, MachineProfile& p) {
+Verdict Entry(std::string_view key, std::string_view value, MachineProfile& p) {
   uint32_t n = 0;
+  Verdict v = Verdict::Malformed;
   if (key == "conventional") {
-    if (!Number(value, n, 640) || n < 64) return false;
-    p.conventionalKb = uint16_t(n);
+    if ((v = Number(value, n, LeastConventionalKb, 640)) == Verdict::Taken) p.conventionalKb = uint16_t(n);
   } else if (key == "dos") {
-    if (!Version(value, p.dos.major, p.dos.minor) || p.dos.major < 2) return false;
+    v = Version(value, p.dos);
   } else if (key == "ems") {
-    if (!Number(value, n, 32768)) return false;
-    p.emsKb = uint16_t(n);
+    if ((v = Number(value, n, 0, 32768)) == Verdict::Taken) p.emsKb = uint16_t(n);
   } else if (key == "ems-version") {
-    if (!BcdVersion(value, n, {"2.0", "3.2", "4.0"})) return false;
-    p.emsVersion = uint8_t(n);
+    if ((v = BcdVersion(value, n, {"2.0", "3.2", "4.0"})) == Verdict::Taken) p.emsVersion = uint8_t(n);
   } else if (key == "xms") {
-    if (!Number(value, n, 65535)) return false;
-    p.xmsKb = uint16_t(n);
+    if ((v = Number(value, n, 0, 65535)) == Verdict::Taken) p.xmsKb = uint16_t(n);
   } else if (key == "xms-version") {
-    if (!BcdVersion(value, n, {"2.0", "3.0"})) return false;
-    p.xmsVersion = uint16_t(n << 4);  // 2.0 is 0200h
+    if ((v = BcdVersion(value, n, {"2.0", "3.0"})) == Verdict::Taken) p.xmsVersion = uint16_t(n << 4);  // 2.0 is 0200h
   } else if (key == "exec-min") {
-    if (!Number(value, n, 640)) return false;
-    p.execMinKb = uint16_t(n);
-  } else {
-    return false;
+    if ((v = Number(value, n, 0, 640)) == Verdict::Taken) p.execMinKb = uint16_t(n);
   }
-  return true;
+  return v;
+}
+
+// What a value of the key may be, said when one lies outside it.
+std::string RangeOf(std::string_view key) {
+  if (key == "conventional") return "conventional memory is " + std::to_string(LeastConventionalKb) + " to 640 KB";
+  if (key == "dos") return "the DOS version is 2.0 to 99.99";
+  if (key == "ems") return "expanded memory is 0 to 32768 KB";
+  if (key == "xms") return "extended memory is 0 to 65535 KB";
+  if (key == "exec-min") return "the EXEC minimum is 0 to 640 KB";
+  return {};
 }
 }  // namespace
 
-bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& badEntry) {
+// Paragraphs below the first free block, then the environment block and
+// the program's block, each behind its control block.
+const uint16_t LeastConventionalKb = uint16_t(
+    (DosBlockSegment + DosBlockParagraphs + 1 + 1 + MaxEnvironmentBytes / 16 + 1 + ProgramParagraphs + 63) / 64);
+
+bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& badEntry, std::string* why) {
+  std::vector<std::string_view> given;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(',', start);
@@ -73,10 +97,21 @@ bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::st
     start = end + 1;
     if (entry.empty() && end == text.size()) break;  // a trailing comma or an empty value
     std::size_t eq = entry.find('=');
-    if (eq == std::string_view::npos || !Entry(entry.substr(0, eq), entry.substr(eq + 1), profile)) {
+    std::string_view key = eq == std::string_view::npos ? entry : entry.substr(0, eq);
+    Verdict v = eq == std::string_view::npos ? Verdict::Malformed : Entry(key, entry.substr(eq + 1), profile);
+    std::string reason;
+    if (v == Verdict::OutOfRange) reason = RangeOf(key);
+    // The same key twice: which of the two was meant is anybody's guess.
+    if (v == Verdict::Taken && std::find(given.begin(), given.end(), key) != given.end()) {
+      v = Verdict::Malformed;
+      reason = std::string(key) + " is given twice";
+    }
+    if (v != Verdict::Taken) {
       badEntry = std::string(entry);
+      if (why) *why = reason;
       return false;
     }
+    given.push_back(key);
   }
   return true;
 }
@@ -84,9 +119,12 @@ bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::st
 bool MachineProfileFromHost(MachineProfile& profile, std::string& message) {
   profile = MachineProfile{};
   const char* text = std::getenv("DOSPC");
-  std::string bad;
-  if (!text || ParseMachineProfile(text, profile, bad)) return true;
-  message = "DOSPC: unknown or malformed entry \"" + bad + "\"";
+  std::string bad, why;
+  if (!text || ParseMachineProfile(text, profile, bad, &why)) return true;
+  if (why.empty())
+    message = "DOSPC: unknown or malformed entry \"" + bad + "\"";
+  else
+    message = "DOSPC: entry \"" + bad + "\": " + why;
   return false;
 }
 

@@ -14,8 +14,12 @@ struct DosVersion {
   bool operator==(const DosVersion&) const = default;
 };
 
+// The least conventional memory the programs start in: DOS's own blocks,
+// the largest environment DOS allows and the program's block (profile.cpp).
+extern const uint16_t LeastConventionalKb;
+
 struct MachineProfile {
-  uint16_t conventionalKb = 640;  // 64 to 640
+  uint16_t conventionalKb = 640;  // LeastConventionalKb to 640
   DosVersion dos{5, 0};
   uint16_t emsKb = 4096;          // 0: no EMS driver
   uint8_t emsVersion = 0x40;      // BCD, as function 46h reports it
@@ -25,12 +29,15 @@ struct MachineProfile {
   bool operator==(const MachineProfile&) const = default;
 };
 
-// Reads a DOSPC value onto the defaults. On an unknown or malformed entry
-// it returns false and names the entry in badEntry.
-bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& badEntry);
+// Reads a DOSPC value onto the defaults. On an unknown or malformed entry,
+// a value out of its range or a key given twice it returns false, names
+// the entry in badEntry and says what is wrong with it in why.
+bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& badEntry,
+                         std::string* why = nullptr);
 
 // The profile of DOSPC, or the defaults when it is unset. On a bad entry
-// it returns false with the one line to show the user.
+// it returns false with the one line to show the user, which names the
+// entry: every profile it takes is one the programs start under.
 bool MachineProfileFromHost(MachineProfile& profile, std::string& message);
 
 // The profile in force; PowerOn installs one.

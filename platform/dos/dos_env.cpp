@@ -9,7 +9,6 @@
 #include "platform/codepage.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
-#include "platform/machine.h"
 #include "platform/hardware/memory.h"
 #include "platform/dos/psp.h"
 
@@ -23,7 +22,6 @@ std::string programHost;
 
 constexpr std::string_view TempVariables[] = {"TMP", "TEMP", "TEMP4DOS", "TMPARC"};
 constexpr uint32_t SpareBytes = 1024;
-constexpr uint32_t MaxBlockBytes = 0x8000;  // DOS's limit for an environment
 
 std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
@@ -154,7 +152,7 @@ uint32_t CapacityOf(uint16_t segment) { return uint32_t(ReadMcb(uint16_t(segment
 std::vector<std::string> EnvironmentStrings(uint16_t segment) {
   std::vector<std::string> out;
   if (segment == 0) return out;
-  uint32_t limit = std::min<uint32_t>(CapacityOf(segment), MaxBlockBytes);
+  uint32_t limit = std::min<uint32_t>(CapacityOf(segment), MaxEnvironmentBytes);
   uint32_t at = 0;
   while (at < limit) {
     std::string s;
@@ -168,7 +166,7 @@ std::vector<std::string> EnvironmentStrings(uint16_t segment) {
 
 uint16_t LoadEnvironment() {
   std::vector<std::string> env = FromHost();
-  uint32_t bytes = std::min(BlockBytes(env, ProgramPathDos()) + SpareBytes, MaxBlockBytes);
+  uint32_t bytes = std::min(BlockBytes(env, ProgramPathDos()) + SpareBytes, MaxEnvironmentBytes);
   DosResult r = Int21_48_Allocate(uint16_t(Paragraphs(bytes)));
   if (!r.ok()) return 0;
   uint16_t segment = uint16_t(r.value);

@@ -30,7 +30,9 @@ bool SetEnv(std::string_view name, std::string_view value);
 std::vector<std::string> EnvironmentStrings(uint16_t segment);
 
 // Power-on: allocates the environment block for the host's environment
-// (with room to spare) and fills it. Returns its segment.
+// (with room to spare, at most MaxEnvironmentBytes) and fills it. Returns
+// its segment.
+constexpr uint32_t MaxEnvironmentBytes = 0x8000;  // DOS's limit for an environment
 uint16_t LoadEnvironment();
 
 // The running program's file in DOS form, e.g. "C:\home\user\quarx\PIVARA".

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/dos/dos_memory.h"
-#include "platform/machine.h"
 #include "platform/dos/psp.h"
 
 namespace platform {
@@ -17,7 +16,7 @@ std::map<Routine, uint32_t> codeOffsets;
 }  // namespace
 
 const ProgramBlock& Program() {
-  EnsurePoweredOn();
+  RequirePoweredOn("the program's block");
   return block;
 }
 
@@ -34,8 +33,7 @@ void LoadProgram(uint16_t environment, const char* tail) {
   uint16_t size = LargestFreeBlock();
   DosResult r = Int21_48_Allocate(size);
   uint16_t psp = uint16_t(r.value);
-  uint16_t minimum = PspParagraphs + CodeImageParagraphs + DataSegmentParagraphs + StackParagraphs;
-  if (!r.ok() || size < minimum) throw std::runtime_error("conventional memory too small for the program");
+  if (!r.ok() || size < ProgramParagraphs) throw std::runtime_error("conventional memory too small for the program");
   block.psp = psp;
   block.codeSegment = uint16_t(psp + PspParagraphs);
   block.dataSegment = uint16_t(block.codeSegment + CodeImageParagraphs);

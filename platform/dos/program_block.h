@@ -8,12 +8,15 @@
 
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/memory.h"
+#include "platform/dos/psp.h"
 
 namespace platform {
 
 constexpr uint16_t CodeImageParagraphs = 0x1800;    // 96 KB of code
 constexpr uint16_t DataSegmentParagraphs = 0x0800;  // 32 KB of variables
 constexpr uint16_t StackParagraphs = 0x0400;        // 16 KB
+// The least block the program loads into: PSP, code, data and stack.
+constexpr uint16_t ProgramParagraphs = PspParagraphs + CodeImageParagraphs + DataSegmentParagraphs + StackParagraphs;
 
 struct ProgramBlock {
   uint16_t psp = 0;           // the block starts with the PSP

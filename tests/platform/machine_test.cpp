@@ -117,6 +117,64 @@ TEST(MachineProfile, ABadDospcGivesOneLineNamingTheEntry) {
   EXPECT_TRUE(p == MachineProfile{});
 }
 
+// Every limit from both sides: a profile that is taken powers the machine
+// on and loads the program even beside the largest environment DOS allows;
+// one past a limit, or a key given twice, is one line naming the entry.
+TEST(MachineProfile, EveryProfileTakenStartsAndOnePastALimitIsNamed) {
+  const std::string least = std::to_string(LeastConventionalKb);
+  const std::string below = std::to_string(LeastConventionalKb - 1);
+  struct Case {
+    std::string text;
+    const char* message;  // empty: taken
+  };
+  const Case cases[] = {
+      {"conventional=" + least, ""},
+      {"conventional=640", ""},
+      {"conventional=" + below, "conventional memory is LEAST to 640 KB"},
+      {"conventional=64", "conventional memory is LEAST to 640 KB"},
+      {"conventional=641", "conventional memory is LEAST to 640 KB"},
+      {"dos=2.0", ""},
+      {"dos=99.99", ""},
+      {"dos=1.99", "the DOS version is 2.0 to 99.99"},
+      {"dos=3.100", "the DOS version is 2.0 to 99.99"},
+      {"ems=0", ""},
+      {"ems=32768", ""},
+      {"ems=32769", "expanded memory is 0 to 32768 KB"},
+      {"xms=0", ""},
+      {"xms=65535", ""},
+      {"xms=65536", "extended memory is 0 to 65535 KB"},
+      {"exec-min=0", ""},
+      {"exec-min=640", ""},
+      {"exec-min=641", "the EXEC minimum is 0 to 640 KB"},
+      {"exec-min=99999999999999999999", "the EXEC minimum is 0 to 640 KB"},
+      {"ems=4096,ems=0", "ems is given twice"},
+      {"conventional=640,xms=0,conventional=640", "conventional is given twice"},
+  };
+  // As large as an environment block can be.
+  setenv("PIVARA_TEST_FILLER", std::string(MaxEnvironmentBytes, 'x').c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    setenv("DOSPC", c.text.c_str(), 1);
+    MachineProfile p;
+    std::string message;
+    bool taken = MachineProfileFromHost(p, message);
+    std::string want = c.message;
+    if (std::size_t at = want.find("LEAST"); at != std::string::npos) want.replace(at, 5, least);
+    if (want.empty()) {
+      ASSERT_TRUE(taken) << message;
+      PowerOn(p);
+      EXPECT_EQ(ConventionalTop(), p.conventionalKb * 64);
+    } else {
+      EXPECT_FALSE(taken);
+      std::string entry = c.text.substr(c.text.rfind(',') + 1);
+      EXPECT_EQ(message, "DOSPC: entry \"" + entry + "\": " + want);
+    }
+  }
+  unsetenv("DOSPC");
+  unsetenv("PIVARA_TEST_FILLER");
+  PowerOn();
+}
+
 TEST(PowerOn, TheProfileDecidesMemoryAndVersion) {
   MachineProfile small;
   small.conventionalKb = 256;
