@@ -46,6 +46,14 @@ std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uin
   return lines;
 }
 
+std::string NodeFileName(std::string_view name, unsigned node) {
+  std::string out(name);
+  std::size_t at = out.find("*N");
+  if (at == std::string::npos) at = out.find("*n");
+  if (at != std::string::npos) out.replace(at, 2, std::to_string(node));
+  return out;
+}
+
 int DeleteShared(std::string_view name) {
   Unchecked unchecked;
   rt::File f;

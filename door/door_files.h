@@ -42,4 +42,8 @@ std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uin
 // Deletes a file; the DOS error number, 0 when it is gone.
 int DeleteShared(std::string_view name);
 
+// A file name of one node: the first "*N" (or "*n") stands for the node
+// number in decimal.
+std::string NodeFileName(std::string_view name, unsigned node);
+
 }  // namespace door

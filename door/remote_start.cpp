@@ -17,6 +17,7 @@ bool AttachLine(const RemoteLine& line, std::string& error, uint16_t* boundPort)
   switch (line.kind) {
     case RemoteLine::Socket: return platform::FossilUseSocket(line.socket, error);
     case RemoteLine::Serial: return platform::FossilUseSerial(line.device, error);
+    case RemoteLine::Stdio: return platform::FossilUseStdio(error);
     case RemoteLine::Listen: {
       uint16_t port = 0;
       bool ok = platform::FossilListen(line.address, line.port, port, error);

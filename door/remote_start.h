@@ -25,6 +25,7 @@ struct RemoteLine {
     Socket,  // a connected TCP socket handed over (telnet)
     Listen,  // wait on a loopback address for one caller (telnet)
     Serial,  // a serial device
+    Stdio,   // standard input and output, no telnet (a pseudo-terminal, ssh)
   } kind = Local;
   int socket = -1;
   std::string address;  // Listen

@@ -10,12 +10,7 @@ namespace door {
 std::string LogFileName;
 uint8_t LogStyle = 0;
 
-std::string LogFilePath() {
-  std::string name = strutil::UpperCase(LogFileName);
-  std::size_t at = name.find("*N");
-  if (at != std::string::npos) name.replace(at, 2, strutil::NumToStr(NodeNumber));
-  return name;
-}
+std::string LogFilePath() { return NodeFileName(strutil::UpperCase(LogFileName), NodeNumber); }
 
 int LogLine(std::string_view text) {
   std::string line = "> ";

@@ -11,6 +11,7 @@
 #include "platform/hardware/clock.h"
 #include "platform/drivers/fossil.h"
 #include "platform/host/terminal.h"
+#include "platform/host/unattended.h"
 #include "platform/hardware/presenter.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
@@ -41,7 +42,10 @@ void Body() {
     std::fprintf(stderr, "doordemo: %s\n", error.c_str());
     rt::Halt(2);
   }
-  platform::host::StartTerminal();
+  if (setup.unattended)
+    platform::host::StartUnattended();
+  else
+    platform::host::StartTerminal();
   strutil::StrUtilInit();
   door::DoorInit();
   doordemo::InstallSysopShell();

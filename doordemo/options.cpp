@@ -9,13 +9,16 @@ namespace doordemo {
 
 namespace {
 
-enum Action : int { Help = 1, ShowVersionAction, Door32, Handle, Listen, Device, Node, SystemDir, DropFile, LogFile, Language };
+enum Action : int {
+  Help = 1, ShowVersionAction, Door32, Handle, Listen, Device, Stdio, Node, SystemDir, DropFile, LogFile, Language
+};
 
 constexpr rt::ProgramOption kOptions[] = {
     {"--help", Help},          {"-h", Help},
     {"--version", ShowVersionAction},    {"-D", Door32, 1, "DOOR32.SYS"},
     {"-H", Handle, 1, "N"},    {"-P", Listen, 1, "127.0.0.1:PORT"},
-    {"-C", Device, 1, "DEVICE"}, {"-N", Node, 1, "NODE"},
+    {"-C", Device, 1, "DEVICE"}, {"-I", Stdio},
+    {"-N", Node, 1, "NODE"},
     {"-S", SystemDir, 1, "DIR"}, {"-E", DropFile, 1, "EXITINFO.BBS"},
     {"-L", LogFile, 1, "LOG"}, {"-G", Language, 1, "LANGUAGE.RAL"},
 };
@@ -80,9 +83,11 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
         break;
       }
       case Device: o.device = value; ++connections; break;
+      case Stdio: o.stdio = true; ++connections; break;
       case Node:
-        if (!Digits(value, 3) || std::stoi(value) < 1 || std::stoi(value) > 255)
-          refusal = "-N needs a node number from 1 to 255, not \"" + value + "\"";
+        if (value == "auto") o.autoNode = true;
+        else if (!Digits(value, 3) || std::stoi(value) < 1 || std::stoi(value) > 255)
+          refusal = "-N needs a node number from 1 to 255 or auto, not \"" + value + "\"";
         else o.node = std::stoi(value);
         break;
       case SystemDir: o.systemDir = value; break;
@@ -92,7 +97,7 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
       default: break;
     }
   }
-  if (refusal.empty() && connections > 1) refusal = "only one of -D, -H, -P and -C";
+  if (refusal.empty() && connections > 1) refusal = "only one of -D, -H, -P, -C and -I";
   if (refusal.empty() && (o.help || o.version) && args.size() > 1)
     refusal = std::string(o.help ? "--help" : "--version") + " goes alone";
   return o;
@@ -100,20 +105,28 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
 
 int ShowHelp() {
   std::fputs(
-      "usage: doordemo [-D DOOR32.SYS | -H HANDLE | -P 127.0.0.1:PORT | -C DEVICE]\n"
-      "                [-N NODE] [-S SYSTEM-DIR] [-E EXITINFO.BBS] [-L LOG-FILE] [-G LANGUAGE-FILE]\n"
+      "usage: doordemo [-D DOOR32.SYS | -H HANDLE | -P 127.0.0.1:PORT | -C DEVICE | -I]\n"
+      "                [-N NODE|auto] [-S SYSTEM-DIR] [-E EXITINFO.BBS] [-L LOG-FILE] [-G LANGUAGE-FILE]\n"
       "       doordemo --help | --version\n"
       "A sample door for BBS software: shows WELCOME, asks for the name of the\n"
       "caller's snack stand, shows NEWS page by page and goes back to the BBS.\n"
       "  -D FILE  the caller's connection from DOOR32.SYS (comm type 0 local, 2 telnet)\n"
       "  -H N     the connected telnet socket the BBS handed over as handle N\n"
+      "           (-H 0: on standard input, as inetd and systemd hand it over)\n"
       "  -P A:P   wait on a loopback address for one telnet caller\n"
       "  -C DEV   a serial line (modem)\n"
-      "  none     the sysop tries the door at the keyboard\n"
-      "  -N NODE  the node (line) number; -S the BBS's system directory (default:\n"
-      "           the current one); -E the drop file (default EXITINFO.BBS there,\n"
-      "           made from DOOR32.SYS when missing); -L the log (default\n"
-      "           DOORDEMO.LOG there, *N for the node number); -G the language file\n"
+      "  -I       the caller on standard input and output, no telnet (a BBS's\n"
+      "           pseudo-terminal, ssh with a forced command)\n"
+      "  none     a connection from systemd's socket activation (Accept=yes),\n"
+      "           else the sysop tries the door at the keyboard\n"
+      "  -N NODE  the node (line) number; auto: the lowest one no other door\n"
+      "           holds. -S the BBS's system directory (default: the current\n"
+      "           one); -E the drop file (default EXITINFO.BBS there, made from\n"
+      "           DOOR32.SYS when missing); -L the log (default DOORDEMO.LOG\n"
+      "           there); -G the language file. *N in -D, -E and -L stands for\n"
+      "           the node number\n"
+      "A door started for a caller (-H 0, -I, socket activation) draws no local\n"
+      "screen: standard output may be the caller's.\n"
       "Exit code 0 back to the BBS (also after carrier loss), 2 a refused command\n"
       "line or a missing drop file.\n",
       stdout);

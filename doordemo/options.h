@@ -14,7 +14,9 @@ struct Options {
   long handle = -1;       // -H N: an inherited socket
   std::string listen;     // -P ADDRESS:PORT: one caller on a loopback address
   std::string device;     // -C DEVICE: a serial line
+  bool stdio = false;     // -I: the caller on standard input and output
   int node = 0;           // -N; 0: from DOOR32.SYS, or 1
+  bool autoNode = false;  // -N auto: the lowest node no other door holds
   std::string systemDir;  // -S; empty: the current directory
   std::string dropFile;   // -E; empty: EXITINFO.BBS in the system directory
   std::string logFile;    // -L; empty: DOORDEMO.LOG there

@@ -1,8 +1,11 @@
 #include "doordemo/setup.h"
 
+#include "door/door_files.h"
 #include "door/drop_files.h"
+#include "door/node_lock.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/drivers/socket_activation.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "strutil/strutil.h"
@@ -42,16 +45,35 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 bool Prepare(const Options& options, Setup& setup, std::string& error) {
   door::RemoteConfig& c = setup.config;
+  // Taken out of the environment whatever the connection is.
+  int activated = platform::TakeActivatedSocket(error);
+  if (!error.empty()) return false;
+
   c.systemDir = options.systemDir.empty() ? rt::GetDir(0) : Dos(options.systemDir);
   if (!IsDirectory(c.systemDir)) {
     error = "the system directory " + options.systemDir + " does not exist";
     return false;
   }
-  c.dropFile = options.dropFile.empty() ? Join(c.systemDir, "EXITINFO.BBS") : Dos(options.dropFile);
+  int node = options.node;
+  if (options.autoNode && !(node = door::TakeFreeNode(c.systemDir, error))) return false;
+  // A name of one node needs to know the node before DOOR32.SYS is read.
+  auto forNode = [&](const std::string& given, const char* option, std::string& name) {
+    name = Dos(given);
+    if (door::NodeFileName(name, 1) == name) return true;
+    if (node) {
+      name = door::NodeFileName(name, unsigned(node));
+      return true;
+    }
+    error = std::string(option) + " " + given + ": *N needs the node given with -N";
+    return false;
+  };
+  if (options.dropFile.empty()) c.dropFile = Join(c.systemDir, "EXITINFO.BBS");
+  else if (!forNode(options.dropFile, "-E", c.dropFile)) return false;
 
   // The drop file, or DOOR32.SYS to make one from.
   long size = FileSize(c.dropFile);
-  std::string door32 = options.door32.empty() ? Join(c.systemDir, "DOOR32.SYS") : Dos(options.door32);
+  std::string door32 = Join(c.systemDir, "DOOR32.SYS");
+  if (!options.door32.empty() && !forNode(options.door32, "-D", door32)) return false;
   bool needDoor32 = !options.door32.empty() || size < 0;
   if (needDoor32) {
     if (FileSize(door32) < 0) {
@@ -68,7 +90,7 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
   setup.fromDoor32 = size < 0;
   if (setup.fromDoor32) c.door32 = &setup.door32;
 
-  c.node = uint8_t(options.node ? options.node : needDoor32 ? setup.door32.node : 1);
+  c.node = uint8_t(node ? node : needDoor32 ? setup.door32.node : 1);
   c.userRecord = needDoor32 ? uint32_t(setup.door32.userRecord) : 0;
   c.logFile = options.logFile.empty() ? Join(c.systemDir, "DOORDEMO.LOG") : Dos(options.logFile);
   if (!options.languageFile.empty()) {
@@ -95,12 +117,22 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
   } else if (options.handle >= 0) {
     line.kind = door::RemoteLine::Socket;
     line.socket = int(options.handle);
+    // inetd's way (and systemd's StandardInput=socket): the caller's
+    // socket is standard input and output.
+    setup.unattended = options.handle <= 2;
+  } else if (options.stdio) {
+    line.kind = door::RemoteLine::Stdio;
+    setup.unattended = true;
   } else if (!options.listen.empty()) {
     line.kind = door::RemoteLine::Listen;
     SplitAddress(options.listen, line.address, line.port);
   } else if (!options.device.empty()) {
     line.kind = door::RemoteLine::Serial;
     line.device = options.device;
+  } else if (activated >= 0) {
+    line.kind = door::RemoteLine::Socket;
+    line.socket = activated;
+    setup.unattended = true;
   }
   return door::AttachLine(line, error, &setup.listenPort);
 }

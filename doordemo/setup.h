@@ -14,11 +14,15 @@ struct Setup {
   door::Door32Info door32;
   bool fromDoor32 = false;  // the drop file is made from DOOR32.SYS
   uint16_t listenPort = 0;
+  // Started for one caller (inetd, systemd, a BBS's pseudo-terminal): no
+  // sysop at a local screen, which may be the caller's line itself.
+  bool unattended = false;
 };
 
 // false and a one-line reason when the system directory, the drop file
-// (or DOOR32.SYS), the language file or the connection cannot be used. On
-// success the line is attached to the FOSSIL port.
+// (or DOOR32.SYS), the language file, the node or the connection cannot be
+// used. On success the line is attached to the FOSSIL port (and a node
+// taken with -N auto is held until the program ends).
 bool Prepare(const Options& options, Setup& setup, std::string& error);
 
 }  // namespace doordemo

@@ -37,9 +37,10 @@ void CloseConnection(FossilLine& line) {
   if (line.watched) RemoveWaitDescriptor(line.fd);
   line.watched = false;
   if (line.fd >= 0) {
-    if (line.kind != FossilLine::Serial) shutdown(line.fd, SHUT_RDWR);
+    if (line.kind == FossilLine::Tcp || line.kind == FossilLine::Listener) shutdown(line.fd, SHUT_RDWR);
     close(line.fd);
   }
+  if (line.kind == FossilLine::Stdio) ReleaseStdioLine(line);
   line.fd = -1;
   line.connected = false;
   line.tx.clear();
@@ -51,7 +52,7 @@ bool IsSocket(const FossilLine& line) { return line.kind == FossilLine::Tcp || l
 bool WriteWaiting(FossilLine& line) {
   if (line.tx.empty()) return true;
   ssize_t n = IsSocket(line) ? send(line.fd, line.tx.data(), line.tx.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                             : write(line.fd, line.tx.data(), line.tx.size());
+                             : write(OutputFd(line), line.tx.data(), line.tx.size());
   if (n > 0) {
     line.tx.erase(0, std::size_t(n));
     line.lastProgressMs = Now();
@@ -64,7 +65,7 @@ bool WriteWaiting(FossilLine& line) {
 // Bytes the host still holds for the caller (socket or tty output queue).
 int HostQueued(const FossilLine& line) {
   int queued = 0;
-  if (ioctl(line.fd, IsSocket(line) ? SIOCOUTQ : TIOCOUTQ, &queued) != 0) return 0;
+  if (ioctl(OutputFd(line), IsSocket(line) ? SIOCOUTQ : TIOCOUTQ, &queued) != 0) return 0;
   return queued;
 }
 
@@ -85,7 +86,7 @@ void DrainTo(FossilLine& line, std::size_t keep) {
       CloseConnection(line);
       return;
     }
-    struct pollfd p{line.fd, POLLOUT, 0};
+    struct pollfd p{OutputFd(line), POLLOUT, 0};
     poll(&p, 1, int(std::min<uint64_t>(deadline - now, 1000)));
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
       CloseConnection(line);
@@ -114,8 +115,9 @@ void ReadWaiting(FossilLine& line) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    // 0: an orderly close by the caller; anything else: a reset.
-    if (n < 0 || IsSocket(line)) CloseConnection(line);
+    // 0: an orderly close by the caller (the end of standard input);
+    // anything else: a reset. A serial device reads 0 while nothing came.
+    if (n < 0 || line.kind != FossilLine::Serial) CloseConnection(line);
     return;
   }
 }

@@ -2,7 +2,8 @@
 // (0, COM1) is served by a line of the host:
 //   - a TCP socket handed over already connected by BBS software,
 //   - a listening TCP socket on a loopback address that takes one caller,
-//   - a serial device (a tty).
+//   - a serial device (a tty),
+//   - standard input and output (a terminal or pipes).
 // On TCP the line speaks telnet: the driver offers to echo, to suppress
 // go-ahead and binary transfer, doubles 0xFF on the way out and removes
 // every protocol byte on the way in; CR NUL and CR LF arrive as one CR.
@@ -41,6 +42,12 @@ bool FossilUseSocket(int fd, std::string& error);
 bool FossilListen(const std::string& address, uint16_t port, uint16_t& boundPort, std::string& error);
 // A serial device: raw mode, DCD as carrier, DTR through the modem lines.
 bool FossilUseSerial(const std::string& device, std::string& error);
+// The caller on standard input and output, without telnet (a pseudo-
+// terminal a BBS bridges, ssh with a forced command): a terminal is put
+// in raw mode until the line is let go of or the program ends; the
+// carrier is the line open (the end of the input, or output that can no
+// longer be written, loses it).
+bool FossilUseStdio(std::string& error);
 // Closes whatever line is attached; port 0 then has no driver.
 void FossilDetach();
 

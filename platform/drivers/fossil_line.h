@@ -12,8 +12,9 @@ struct telnet_t;
 namespace platform {
 
 struct FossilLine {
-  enum Kind : uint8_t { None, Tcp, Listener, Serial } kind = None;
+  enum Kind : uint8_t { None, Tcp, Listener, Serial, Stdio } kind = None;
   int fd = -1;        // the connection (or device); -1 when there is none
+  int outFd = -1;     // where output goes when not to fd (standard output)
   int listenFd = -1;  // a listening line until its caller has come
   bool connected = false;  // carrier
   bool active = false;     // between functions 04h and 05h
@@ -33,6 +34,11 @@ struct FossilLine {
 
 FossilLine& TheFossilLine();
 void CloseFossilConnection(FossilLine& line);
+// The carrier is there from now on, with nothing received or to send.
+void Connected(FossilLine& line, int fd);
+inline int OutputFd(const FossilLine& line) { return line.outFd >= 0 ? line.outFd : line.fd; }
+// The caller on standard input and output: their terminal's modes back.
+void ReleaseStdioLine(FossilLine& line);
 // The waits of the program wake on the caller's input while the driver
 // has room to take it; with a full buffer they would never sleep.
 void WatchFossilLine(FossilLine& line);

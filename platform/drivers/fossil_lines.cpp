@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,6 +32,8 @@ void SendPromptly(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+}  // namespace
+
 void Connected(FossilLine& line, int fd) {
   line.fd = fd;
   line.connected = true;
@@ -40,6 +43,8 @@ void Connected(FossilLine& line, int fd) {
   line.tx.clear();
   WatchFossilLine(line);
 }
+
+namespace {
 
 bool IsLoopback(const sockaddr_storage& addr) {
   if (addr.ss_family == AF_INET) {
@@ -91,22 +96,22 @@ bool FossilUseSocket(int fd, std::string& error) {
 }
 
 bool FossilListen(const std::string& address, uint16_t port, uint16_t& boundPort, std::string& error) {
+  // An address, or a name such as localhost: the first address it has.
   sockaddr_storage addr{};
   socklen_t addrLen = 0;
-  auto& in = reinterpret_cast<sockaddr_in&>(addr);
-  auto& in6 = reinterpret_cast<sockaddr_in6&>(addr);
-  if (inet_pton(AF_INET, address.c_str(), &in.sin_addr) == 1) {
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    addrLen = sizeof in;
-  } else if (inet_pton(AF_INET6, address.c_str(), &in6.sin6_addr) == 1) {
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(port);
-    addrLen = sizeof in6;
-  } else {
-    error = "\"" + address + "\" is no IP address";
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found ||
+      found->ai_addrlen > sizeof addr) {
+    if (found) freeaddrinfo(found);
+    error = "\"" + address + "\" is no IP address or known host name";
     return false;
   }
+  std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
+  addrLen = found->ai_addrlen;
+  freeaddrinfo(found);
   // A door on an open port would serve anybody who finds it.
   if (!IsLoopback(addr)) {
     error = address + " is not a loopback address";
