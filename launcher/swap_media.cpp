@@ -55,9 +55,15 @@ struct Kept {
 };
 Kept kept;
 
+// The program's blocks lie in the arena: a piece that would run past the
+// end of memory comes from damaged swap data.
+bool InArena(uint32_t linear, uint32_t paragraphs) {
+  return linear <= platform::ArenaSize && uint64_t(paragraphs) * 16 <= platform::ArenaSize - linear;
+}
+
 // CRC-32 of paragraphs of memory; a range outside the arena has none.
 bool Checksum(uint32_t linear, uint32_t paragraphs, uint32_t& sum) {
-  if (linear > platform::ArenaSize || paragraphs * 16 > platform::ArenaSize - linear) return false;
+  if (!InArena(linear, paragraphs)) return false;
   sum = uint32_t(crc32(0, platform::MemoryAt(linear), paragraphs * 16));
   return true;
 }
@@ -485,11 +491,14 @@ bool ReadBack(Read transfer) {
   std::size_t piece = 0;
   auto read = [&](uint32_t linear, uint32_t paragraphs) {
     uint32_t sum = 0;
-    return transfer(linear, paragraphs) && piece < kept.checksums.size() && Checksum(linear, paragraphs, sum) &&
-           sum == kept.checksums[piece++];
+    return InArena(linear, paragraphs) && transfer(linear, paragraphs) && piece < kept.checksums.size() &&
+           Checksum(linear, paragraphs, sum) && sum == kept.checksums[piece++];
   };
   uint8_t* d = Resident(ResidentDescriptor);
-  if (!read(platform::Linear(ReadLE16(d + BdMcb), ReadLE16(d + BdOffset)), ReadLE16(d + BdParagraphs))) return false;
+  // Not wrapped round at 1 MB: a segment near FFFFh is no place to put
+  // the program's memory.
+  uint32_t own = uint32_t(ReadLE16(d + BdMcb)) * 16 + ReadLE16(d + BdOffset);
+  if (!read(own, ReadLE16(d + BdParagraphs))) return false;
   while (ReadLE16(d + BdFollowing) > 0) {
     if (!read(platform::Linear(Psp(), ResidentDescriptor), 1)) return false;
     if (!RebuildBlock()) return false;

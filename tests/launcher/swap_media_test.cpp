@@ -2,10 +2,14 @@
 // goes out to EMS, XMS or a hidden file and comes back byte for byte at
 // the same segments after a child has overwritten the free memory.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include <filesystem>
 #include <string>
@@ -306,6 +310,176 @@ TEST_F(SwapFileFaults, AFailedReadOfTheSwapFileAtEveryPiece) {
     EXPECT_FALSE(SwapIn()) << "a program brought back in part would go on";
     ClearFaults();
     EXPECT_EQ(FilesLeft(), 0u) << "the swap file is gone";
+  }
+}
+
+// A neighbour in the temporary directory puts a symbolic link to a file of
+// theirs at the swap file's name in the moment between the look at the
+// name and the create. Under every DOS version the link is passed over and
+// nothing is written through it; the swap file is made under another name,
+// for its owner alone.
+TEST_F(SwapMedia, ALinkPlantedAtTheSwapFilesNameIsNeverFollowed) {
+  for (DosVersion dos : {DosVersion{2, 11}, DosVersion{3, 30}, DosVersion{6, 22}}) {
+    SCOPED_TRACE(testing::Message() << int(dos.major) << "." << int(dos.minor));
+    MachineProfile p;
+    p.emsKb = 0;
+    p.xmsKb = 0;
+    p.dos = dos;
+    Start(p);
+    const std::string victim = dir.hostFile("victim");
+    testsupport::WriteHostFile(victim, "the neighbour's file");
+    uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    std::string planted;
+    InjectBeforeCreate(1, [&](const std::string& host) {
+      planted = host;
+      ASSERT_EQ(symlink(victim.c_str(), host.c_str()), 0);
+    });
+    ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
+    ASSERT_FALSE(planted.empty()) << "the create made no file";
+    std::string made(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+    std::string host = DosPathFor(made);
+    EXPECT_NE(host, planted);
+    if (dos.major < 3) {
+      EXPECT_EQ(planted, dir.hostFile("$$AAAAAA.AAA"));
+      EXPECT_EQ(made, dir.dos() + "\\$$AAAAAA.AAB") << "the next name of the stepping order";
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(host.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "no one else may read the program's memory";
+    ASSERT_EQ(SwapOut(), 0);
+    EXPECT_EQ(testsupport::ReadHostFile(victim), "the neighbour's file");
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the neighbour's link is theirs to remove";
+    ReleaseMedium();
+    EXPECT_FALSE(std::filesystem::exists(host));
+    std::filesystem::remove(planted);
+    std::filesystem::remove(victim);
+  }
+}
+
+// Between the swap-out and the swap-in, a neighbour moves the swap file
+// away and puts a file of their own at its name -- here even a copy of the
+// very image. It is not swapped in (the program cannot go on, which ends
+// it with exit code 255) and it is not deleted.
+TEST_F(SwapMedia, AFilePutInTheSwapFilesPlaceIsNeitherReadNorDeleted) {
+  MachineProfile p;
+  p.emsKb = 0;
+  p.xmsKb = 0;
+  Start(p);
+  OwnFurtherBlocks();
+  uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+  std::string name;
+  ChooseSwapFile(flags, name);
+  ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
+  ASSERT_EQ(SwapOut(), 0);
+  const std::string host = DosPathFor(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+  const std::string image = testsupport::ReadHostFile(host);
+  ASSERT_FALSE(image.empty());
+  std::filesystem::rename(host, dir.hostFile("moved"));
+  testsupport::WriteHostFile(host, image);
+  ChildOverwritesMemory();
+  EXPECT_FALSE(SwapIn());
+  EXPECT_EQ(testsupport::ReadHostFile(host), image) << "the neighbour's file is left as it is";
+}
+
+// Bytes written over the swap file while the child runs: wherever they
+// land (the own block, a further block's descriptor or its data), the
+// swap-in says the program cannot go on, and the file is gone.
+TEST_F(SwapMedia, ADamagedImageIsNeverRun) {
+  MachineProfile p;
+  p.emsKb = 0;
+  p.xmsKb = 0;
+  enum Where { OwnBlock, Descriptor, LastByte };
+  for (Where where : {OwnBlock, Descriptor, LastByte}) {
+    SCOPED_TRACE(where == OwnBlock ? "the own block" : where == Descriptor ? "a descriptor" : "the last byte");
+    Start(p);
+    OwnFurtherBlocks();
+    uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
+    ASSERT_EQ(SwapOut(), 0);
+    const std::string host = DosPathFor(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+    // The own block from behind the resident part, then the first further
+    // block's descriptor (its size field), ..., the last block's last byte.
+    const uint32_t ownBytes = (uint32_t(ReadMcb(uint16_t(psp - 1)).size) - ResidentParagraphs) * 16;
+    const uint32_t at = where == OwnBlock     ? 0x1000
+                        : where == Descriptor ? ownBytes + BdSize_
+                                              : uint32_t(std::filesystem::file_size(host)) - 1;
+    {
+      std::fstream f(host, std::ios::in | std::ios::out | std::ios::binary);
+      char byte = 0;
+      f.seekg(at);
+      f.read(&byte, 1);
+      byte = char(~byte);
+      f.seekp(at);
+      f.write(&byte, 1);
+    }
+    ChildOverwritesMemory();
+    EXPECT_FALSE(SwapIn()) << "damaged data would run";
+    EXPECT_FALSE(std::filesystem::exists(host));
+  }
+}
+
+// A descriptor that would put a piece past the end of memory (damage to
+// the resident area's copy, which no checksum covers): refused before any
+// byte moves, on every medium, and the medium is given back.
+TEST_F(SwapMedia, ASwapInPieceThatWouldRunPastTheEndOfMemoryIsRefused) {
+  for (uint16_t medium : {SwapToEms, SwapToXms, SwapToFile}) {
+    SCOPED_TRACE(medium);
+    Start(MachineProfile{});
+    OwnFurtherBlocks();
+    uint16_t flags = medium | HiddenSwapFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    ASSERT_GT(PrepareSwap(flags, name), 0);
+    ASSERT_EQ(SwapOut(), 0);
+    ChildOverwritesMemory();
+    PokeWord(psp, uint16_t(ResidentDescriptor + BdMcb), 0xFFF0);
+    // DOS's memory below the program, where a piece wrapped round at 1 MB
+    // would land.
+    const uint32_t from = 0x500, to = Linear(uint16_t(psp - 1), 0);
+    std::vector<uint8_t> low(MemoryAt(from), MemoryAt(to));
+    EXPECT_FALSE(SwapIn());
+    EXPECT_TRUE(std::equal(low.begin(), low.end(), MemoryAt(from))) << "nothing wrapped round into low memory";
+    EXPECT_EQ(EmsHandlesInUse(), 0);
+    EXPECT_EQ(XmsHandlesInUse(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}), 0);
+  }
+}
+
+// The swap file on a file system with 64 KB free, too little for the
+// image: the room test sees it (the space is taken, not left as a hole),
+// the file is deleted and, the file being the last medium, none is left
+// (0101h). Needs the right to mount a tmpfs.
+TEST_F(SwapMedia, AFileSystemTooFullForTheImageIsSeen) {
+  const std::string mount = dir.hostFile("small");
+  std::filesystem::create_directory(mount);
+  if (::mount("tmpfs", mount.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{mount};
+  MachineProfile p;
+  p.emsKb = 0;
+  p.xmsKb = 0;
+  uint32_t d = ReadMcb(uint16_t(CurrentPsp() - 1)).size - ResidentParagraphs;
+  ASSERT_GT(d * 16, 64u * 1024) << "an image larger than the room";
+  for (DosVersion dos : {DosVersion{2, 11}, DosVersion{6, 22}}) {
+    SCOPED_TRACE(int(dos.major));
+    p.dos = dos;
+    Start(p);
+    SetEnv("TEMP", dir.dos() + "\\small");
+    uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    ASSERT_TRUE(flags & SwapToFile);
+    EXPECT_EQ(PrepareSwap(flags, name), NoMedium);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mount), {}), 0) << "the file is deleted";
   }
 }
 
