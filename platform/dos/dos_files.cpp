@@ -16,6 +16,7 @@
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_sharing.h"
 #include "platform/dos/psp.h"
 
 namespace platform {
@@ -150,7 +151,7 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew,
   }
   // A new file is made where the name is, never through a link: O_EXCL
   // refuses any entry that appeared there meanwhile, a dangling link too.
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (mustBeNew || !p.exists ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (mustBeNew || !p.exists ? O_EXCL | O_NOFOLLOW : 0);
   BeforeCreate(p.host);
   int fd = open(p.host.c_str(), flags, mode);
   if (fd < 0) return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
@@ -161,6 +162,11 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew,
   if (kind) {
     close(fd);
     return DosFail(kind);
+  }
+  // A file open in another program is refused, and left uncut.
+  if (uint16_t busy = ShareCreatedFile(fd, p.host, p.exists)) {
+    close(fd);
+    return DosFail(busy);
   }
   if (attributes & AttrReadOnly) {
     struct stat st;
@@ -249,8 +255,16 @@ DosResult Int21_3D_Open(std::string_view name, uint8_t mode) {
   if (p.drive == DriveZ || p.isDir) return DosFail(DosError::AccessDenied);
   if (access != OpenRead && IsReadOnly(p.host)) return DosFail(DosError::AccessDenied);
   uint16_t error;
-  int fd = OpenDosHostFile(p.host, access == OpenRead ? O_RDONLY : access == OpenWrite ? O_WRONLY : O_RDWR, error);
+  // For writing only the host file is opened for reading too where it may
+  // be, so that it can hold its sharing locks.
+  int fd = OpenDosHostFile(p.host, access == OpenRead ? O_RDONLY : O_RDWR, error);
+  if (fd < 0 && access == OpenWrite && error == DosError::AccessDenied) fd = OpenDosHostFile(p.host, O_WRONLY, error);
   if (fd < 0) return DosFail(error);
+  bool readOnlyFile = (mode & ShareModeMask) == ShareCompatibility && access == OpenRead && IsReadOnly(p.host);
+  if (uint16_t busy = TakeSharingLocks(fd, mode, readOnlyFile)) {
+    close(fd);
+    return DosFail(busy);
+  }
   return OpenHandle(fd, mode, p.host);
 }
 

@@ -38,9 +38,12 @@ constexpr uint8_t SeekStart = 0, SeekCurrent = 1, SeekEnd = 2;
 // read-only attribute takes effect for later opens only; volume and
 // directory attributes are refused (5).
 DosResult Int21_3C_Create(std::string_view name, uint16_t attributes = 0);
-// Open an existing file. Access 0, 1 or 2, else 12; sharing modes 0-4 are
-// accepted and not enforced. A directory or, for writing, a file with the
-// read-only attribute gives 5.
+// Open an existing file. Access 0, 1 or 2, else 12; sharing modes 0-4
+// (else 12) are weighed against the file's other opens as
+// platform/dos/dos_sharing.h describes (5 or 32 when refused). A directory
+// or, for writing, a file with the read-only attribute gives 5. The creates
+// open in compatibility mode, and cut an existing file only once no other
+// open stands against them.
 DosResult Int21_3D_Open(std::string_view name, uint8_t mode);
 DosResult Int21_3E_Close(uint16_t handle);
 // value = bytes read; 0 at the end of the file.

@@ -131,6 +131,8 @@ TEST_F(DosFiles, TheReadOnlyAttributeStopsWritesEvenForTheSuperuser) {
   ASSERT_EQ(reading.error, 0);
   EXPECT_EQ(Read(uint16_t(reading.value), 10), "keep");
   EXPECT_EQ(Content("ro.dat"), "keep");
+  // Open for reading, a read-only file denies writing to other opens.
+  ASSERT_EQ(Int21_3E_Close(uint16_t(reading.value)).error, 0);
 
   ASSERT_EQ(Int21_4301_SetAttributes(Name("ro.dat"), 0).error, 0);
   EXPECT_EQ(Int21_3D_Open(Name("ro.dat"), OpenReadWrite).error, 0);

@@ -1,0 +1,163 @@
+#include "platform/dos/dos_sharing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+
+namespace platform {
+
+namespace {
+// Far beyond the 4 GiB a DOS file can reach, and beyond where record locks
+// of data could ever lie.
+constexpr off_t LockBase = off_t(0x7FFFFFFF00000000);
+constexpr off_t ByteReading = LockBase + 0;
+constexpr off_t ByteWriting = LockBase + 1;
+constexpr off_t ByteDeniesReading = LockBase + 2;
+constexpr off_t ByteDeniesWriting = LockBase + 3;
+constexpr off_t ByteShareMode = LockBase + 4;
+// One byte per process for its compatibility-mode opens; process ids stay
+// below 2^22 on Linux.
+constexpr off_t CompatBase = LockBase + 0x100;
+constexpr off_t PidSpan = off_t(1) << 22;
+
+// 0 or errno.
+int Place(int fd, short type, off_t at, off_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = length;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// Whether another open description holds a lock on a byte of the range.
+bool HeldByOthers(int fd, off_t at, off_t length) {
+  if (length <= 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = length;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool NoLocksHere(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+}  // namespace
+
+uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile) {
+  const uint8_t access = mode & 7;
+  uint8_t share = mode & ShareModeMask;
+  const bool compatOpen = share == ShareCompatibility;
+  if (compatOpen && access == OpenRead && readOnlyFile) share = ShareDenyWrite;
+  const bool asCompat = share == ShareCompatibility;
+  const bool reads = access != OpenWrite, writes = access != OpenRead;
+  const bool deniesReading = share == ShareDenyAll || share == ShareDenyRead;
+  const bool deniesWriting = share == ShareDenyAll || share == ShareDenyWrite;
+  const off_t own = CompatBase + off_t(getpid()) % PidSpan;
+
+  // Own locks first, then the look at the others'.
+  off_t mine[5];
+  int count = 0;
+  if (reads) mine[count++] = ByteReading;
+  if (writes) mine[count++] = ByteWriting;
+  if (deniesReading) mine[count++] = ByteDeniesReading;
+  if (deniesWriting) mine[count++] = ByteDeniesWriting;
+  mine[count++] = asCompat ? own : ByteShareMode;
+  for (int i = 0; i < count; ++i) {
+    int error = Place(fd, F_RDLCK, mine[i], 1);
+    if (error == 0) continue;
+    if (NoLocksHere(error)) return 0;
+    if (error == EBADF) break;  // open for writing only: it can still look
+    Place(fd, F_UNLCK, LockBase, 0);
+    return SharingViolation;
+  }
+
+  uint16_t refused = 0;
+  if (asCompat) {
+    if (HeldByOthers(fd, ByteShareMode, 1) || HeldByOthers(fd, CompatBase, own - CompatBase) ||
+        HeldByOthers(fd, own + 1, CompatBase + PidSpan - own - 1))
+      refused = SharingViolation;
+  } else if (HeldByOthers(fd, CompatBase, PidSpan)) {
+    refused = SharingViolation;
+  } else if ((reads && HeldByOthers(fd, ByteDeniesReading, 1)) || (writes && HeldByOthers(fd, ByteDeniesWriting, 1)) ||
+             (deniesReading && HeldByOthers(fd, ByteReading, 1)) ||
+             (deniesWriting && HeldByOthers(fd, ByteWriting, 1))) {
+    refused = compatOpen ? SharingViolation : DosError::AccessDenied;
+  }
+  if (refused) Place(fd, F_UNLCK, LockBase, 0);
+  return refused;
+}
+
+uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed) {
+  if (uint16_t busy = TakeSharingLocks(fd, OpenReadWrite | ShareCompatibility, false)) return busy;
+  if (existed) return ftruncate(fd, 0) == 0 ? 0 : DosErrorFromErrno(errno);
+  struct stat held, named;
+  if (fstat(fd, &held) != 0 || lstat(host.c_str(), &named) != 0 || !SameFile(held, named)) return SharingViolation;
+  return 0;
+}
+
+uint16_t DeleteIfUnused(std::string_view name) {
+  DosPath p = ResolveDosName(name);
+  if (p.error || !p.exists || p.isDir || p.drive != DriveC) return Int21_41_Delete(name).error;
+  int fd = open(p.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == EACCES) fd = open(p.host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // Nothing to hold: what cannot be told apart from a file in use stays.
+    if (errno == EACCES) return DosError::AccessDenied;
+    return Int21_41_Delete(name).error;
+  }
+  struct stat held, named;
+  uint16_t error = 0;
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    error = Int21_41_Delete(name).error;  // refuses what is no plain file
+  } else if (TakeSharingLocks(fd, OpenRead | ShareCompatibility, false) != 0) {
+    error = SharingViolation;
+  } else if (lstat(p.host.c_str(), &named) != 0 || !SameFile(held, named)) {
+    error = SharingViolation;  // another program put a file of its own there meanwhile
+  } else {
+    error = Int21_41_Delete(name).error;
+  }
+  close(fd);
+  return error;
+}
+
+bool FileStamp::operator==(const FileStamp& o) const {
+  return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+         modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+         changed.tv_nsec == o.changed.tv_nsec;
+}
+
+FileStamp StampOf(uint16_t handle) {
+  FileStamp s;
+  struct stat st;
+  int fd = HostDescriptor(handle);
+  if (fd < 0 || fstat(fd, &st) != 0) return s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = int64_t(st.st_size);
+  s.modified = st.st_mtim;
+  s.changed = st.st_ctim;
+  return s;
+}
+
+bool NameLeadsTo(std::string_view name, uint16_t handle) {
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return false;
+  DosPath p = ResolveDosName(name);
+  if (p.error || !p.exists || p.drive != DriveC) return false;
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && lstat(p.host.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         SameFile(held, named);
+}
+
+}  // namespace platform

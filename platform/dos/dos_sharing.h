@@ -1,0 +1,82 @@
+// DOS file sharing, as SHARE gives it: the sharing mode of every open
+// (bits 4-6 of the open mode) is weighed against the other opens of the
+// same file, in this program and in every other program of the host that
+// opens files through these services.
+//
+// Each open is kept as locks of its open file description (F_OFD_SETLK)
+// on bytes far beyond anything a DOS file can hold, so they never meet a
+// lock on data: shared locks saying "opened for reading", "opened for
+// writing", "denies reading", "denies writing", "opened in a sharing
+// mode", and one byte per process for "opened in compatibility mode". An
+// open first takes its own locks and then looks for the opposite ones of
+// other opens: of two opens that meet at the same moment neither can miss
+// the other (at worst both are refused). The locks go when the file is
+// closed, or when the process ends however it ends.
+//
+// Compatibility mode is what DOS makes of it: any number of such opens by
+// one process, but none beside an open of another process or beside an
+// open in a sharing mode (a file with the read-only attribute opened for
+// reading counts as deny write). A refusal because of compatibility mode is
+// the sharing violation DOS reports as error 32; two sharing modes that
+// exclude each other give error 5, as DOS gives it. A host file system
+// without such locks shares without checks, as DOS without SHARE.
+//
+// Programs that do not use these services (cat, an editor) take no locks
+// and are not stopped: what they may have done to an open file shows in
+// its stamp (below).
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Sharing modes (bits 4-6 of 3Dh's AL).
+constexpr uint8_t ShareCompatibility = 0x00;
+constexpr uint8_t ShareDenyAll = 0x10;
+constexpr uint8_t ShareDenyWrite = 0x20;
+constexpr uint8_t ShareDenyRead = 0x30;
+constexpr uint8_t ShareDenyNone = 0x40;
+constexpr uint8_t ShareModeMask = 0x70;
+
+constexpr uint16_t SharingViolation = 32;
+
+// Takes the sharing locks of a new open of fd: access 0-2 and the sharing
+// mode from mode, readOnlyFile when the file has the read-only attribute.
+// 0 when the open may stand (fd keeps its locks until it is closed), else
+// the DOS error, and fd holds none of them. A descriptor open for writing
+// only cannot hold a shared lock; its opening is then not seen by others.
+uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile);
+
+// The sharing locks of a create (compatibility mode, reading and writing)
+// on the fd it opened at host: an existing file is cut to nothing only once
+// no other open stands against it, and a new one must still be the file
+// under its name (a program that took it meanwhile for a left-over and
+// removed it would otherwise share it). 0 or the DOS error.
+uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed);
+
+// Deletes a file (as 41h) only when no other program has it open: 32 when
+// one has, and the file stays. The file is held while it is deleted, so a
+// program cannot open it in between and lose it.
+uint16_t DeleteIfUnused(std::string_view name);
+
+// Which host file an open handle is, and its length and times as the host
+// tells them now. A write by any program, one without locks too, changes
+// the length or the times.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = -1;  // -1: the handle is no open file
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileStamp& o) const;
+};
+FileStamp StampOf(uint16_t handle);
+// Whether the DOS name leads, without a link, to the very file open under
+// handle.
+bool NameLeadsTo(std::string_view name, uint16_t handle);
+
+}  // namespace platform

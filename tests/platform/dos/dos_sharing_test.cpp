@@ -1,0 +1,268 @@
+// File sharing: the sharing modes of two opens of one file, in one program
+// and in two, the locks going with the close or the end of the process,
+// creates and deletes that meet an open file, and the stamp that shows what
+// a program without locks did to an open file.
+#include "platform/dos/dos_sharing.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_files.h"
+#include "tests/platform/dos/dos_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint8_t kShares[] = {ShareCompatibility, ShareDenyAll, ShareDenyWrite, ShareDenyRead, ShareDenyNone};
+constexpr uint8_t kAccesses[] = {OpenRead, OpenWrite, OpenReadWrite};
+
+// DOS's table for two opens of a file by one program: the first open in a
+// row, the second in a column, each in the order compatibility, deny all,
+// deny write, deny read, deny none and within them read, write, both. Y the
+// second open succeeds, N it fails with 5, C it is a sharing violation
+// (32), R it succeeds when the file has the read-only attribute and is
+// else a sharing violation.
+constexpr const char* kTable[15] = {
+    "YYY CCC RCC CCC RCC",  // compatibility read
+    "YYY CCC CCC CCC CCC",  // compatibility write
+    "YYY CCC CCC CCC CCC",  // compatibility read/write
+    "CCC NNN NNN NNN NNN",  // deny all read
+    "CCC NNN NNN NNN NNN",  // deny all write
+    "CCC NNN NNN NNN NNN",  // deny all read/write
+    "RCC NNN YNN NNN YNN",  // deny write read
+    "CCC NNN NNN YNN YNN",  // deny write write
+    "CCC NNN NNN NNN YNN",  // deny write read/write
+    "CCC NNN NYN NNN NYN",  // deny read read
+    "CCC NNN NNN NYN NYN",  // deny read write
+    "CCC NNN NNN NNN NYN",  // deny read read/write
+    "RCC NNN YYY NNN YYY",  // deny none read
+    "CCC NNN NNN YYY YYY",  // deny none write
+    "CCC NNN NNN NNN YYY",  // deny none read/write
+};
+
+uint8_t ModeOf(int index) { return uint8_t(kShares[index / 3] | kAccesses[index % 3]); }
+
+char Cell(int first, int second) { return kTable[first][second + second / 3]; }
+
+// An open of the file by another process, held until it is let go.
+class OtherProcess {
+ public:
+  OtherProcess(const std::string& name, uint8_t mode) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);
+      DosResult r = Int21_3D_Open(name, mode);
+      uint16_t error = r.error;
+      (void)!write(up[1], &error, sizeof error);
+      char c;
+      (void)!read(down[0], &c, 1);  // until the parent lets go
+      _exit(0);
+    }
+    close(up[1]);
+    close(down[0]);
+    release_ = down[1];
+    if (read(up[0], &error_, sizeof error_) != sizeof error_) error_ = 0xFFFF;
+    close(up[0]);
+  }
+  ~OtherProcess() { LetGo(); }
+  uint16_t error() const { return error_; }
+  void LetGo() {
+    if (pid_ <= 0) return;
+    close(release_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(release_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  uint16_t error_ = 0xFFFF;
+};
+
+class DosSharing : public DosTest {
+ protected:
+  void SetUp() override {
+    DosTest::SetUp();
+    MakeFile("shared.dat", "abcdef");
+  }
+  std::string Shared() const { return dir.dosFile("shared.dat"); }
+  uint16_t Open(uint8_t mode) {
+    DosResult r = Int21_3D_Open(Shared(), mode);
+    return r.error;
+  }
+  uint16_t OpenAndClose(uint8_t mode) {
+    DosResult r = Int21_3D_Open(Shared(), mode);
+    if (r.ok()) Int21_3E_Close(uint16_t(r.value));
+    return r.error;
+  }
+};
+
+uint16_t Expected(char cell, bool readOnlyFile) {
+  switch (cell) {
+    case 'Y': return 0;
+    case 'N': return DosError::AccessDenied;
+    case 'R': return readOnlyFile ? 0 : SharingViolation;
+    default: return SharingViolation;
+  }
+}
+
+TEST_F(DosSharing, TwoOpensInOneProgramFollowDosTable) {
+  for (int first = 0; first < 15; ++first) {
+    for (int second = 0; second < 15; ++second) {
+      DosResult held = Int21_3D_Open(Shared(), ModeOf(first));
+      ASSERT_TRUE(held.ok()) << first;
+      EXPECT_EQ(OpenAndClose(ModeOf(second)), Expected(Cell(first, second), false))
+          << "first " << std::hex << int(ModeOf(first)) << ", second " << int(ModeOf(second));
+      Int21_3E_Close(uint16_t(held.value));
+    }
+  }
+}
+
+TEST_F(DosSharing, AReadOnlyFileOpenedForReadingInCompatibilityModeCountsAsDenyWrite) {
+  ASSERT_TRUE(Int21_4301_SetAttributes(Shared(), AttrReadOnly).ok());
+  const int reads[] = {0, 6, 12};  // compatibility, deny write and deny none, for reading
+  for (int first : reads) {
+    for (int second : reads) {
+      DosResult held = Int21_3D_Open(Shared(), ModeOf(first));
+      ASSERT_TRUE(held.ok());
+      EXPECT_EQ(OpenAndClose(ModeOf(second)), Expected(Cell(first, second), true)) << first << " " << second;
+      Int21_3E_Close(uint16_t(held.value));
+    }
+  }
+  // Deny read still keeps it out.
+  DosResult held = Int21_3D_Open(Shared(), ShareDenyRead | OpenRead);
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(OpenAndClose(OpenRead), SharingViolation);
+  Int21_3E_Close(uint16_t(held.value));
+}
+
+TEST_F(DosSharing, AnotherProgramMeetsTheSameTableButCompatibilityModeKeepsItOut) {
+  struct Case {
+    uint8_t theirs, ours;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {ShareCompatibility | OpenReadWrite, ShareCompatibility | OpenReadWrite, SharingViolation},
+      {ShareCompatibility | OpenRead, ShareCompatibility | OpenRead, SharingViolation},
+      {ShareCompatibility | OpenRead, ShareDenyNone | OpenRead, SharingViolation},
+      {ShareDenyNone | OpenRead, ShareCompatibility | OpenRead, SharingViolation},
+      {ShareDenyNone | OpenReadWrite, ShareDenyNone | OpenReadWrite, 0},
+      {ShareDenyWrite | OpenRead, ShareDenyNone | OpenRead, 0},
+      {ShareDenyWrite | OpenRead, ShareDenyNone | OpenWrite, DosError::AccessDenied},
+      {ShareDenyAll | OpenRead, ShareDenyNone | OpenRead, DosError::AccessDenied},
+      {ShareDenyRead | OpenWrite, ShareDenyNone | OpenWrite, 0},
+  };
+  for (const Case& c : cases) {
+    OtherProcess other(Shared(), c.theirs);
+    ASSERT_EQ(other.error(), 0);
+    EXPECT_EQ(Open(c.ours), c.error) << std::hex << int(c.theirs) << " then " << int(c.ours);
+    InitDosFiles();  // our handle goes, theirs stays
+  }
+  // A read-only file: both count as deny write for reading.
+  ASSERT_TRUE(Int21_4301_SetAttributes(Shared(), AttrReadOnly).ok());
+  OtherProcess reader(Shared(), OpenRead);
+  ASSERT_EQ(reader.error(), 0);
+  EXPECT_EQ(OpenAndClose(OpenRead), 0);
+}
+
+TEST_F(DosSharing, TheLocksGoWithTheLastHandleOrTheProcess) {
+  DosResult first = Int21_3D_Open(Shared(), ShareDenyAll | OpenReadWrite);
+  ASSERT_TRUE(first.ok());
+  DosResult dup = Int21_45_Dup(uint16_t(first.value));
+  ASSERT_TRUE(dup.ok());
+  ASSERT_TRUE(Int21_3E_Close(uint16_t(first.value)).ok());
+  EXPECT_EQ(OpenAndClose(ShareDenyNone | OpenRead), DosError::AccessDenied) << "the duplicate still holds it";
+  ASSERT_TRUE(Int21_3E_Close(uint16_t(dup.value)).ok());
+  EXPECT_EQ(OpenAndClose(ShareDenyNone | OpenRead), 0);
+
+  {
+    OtherProcess other(Shared(), ShareCompatibility | OpenReadWrite);
+    ASSERT_EQ(other.error(), 0);
+    EXPECT_EQ(OpenAndClose(OpenReadWrite), SharingViolation);
+    other.Kill();
+    EXPECT_EQ(OpenAndClose(OpenReadWrite), 0) << "a process that was killed holds nothing";
+  }
+  // The refused open took no locks: it keeps out no one.
+  DosResult held = Int21_3D_Open(Shared(), ShareDenyWrite | OpenRead);
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(Open(ShareDenyNone | OpenWrite), DosError::AccessDenied);
+  Int21_3E_Close(uint16_t(held.value));
+  OtherProcess after(Shared(), ShareDenyAll | OpenReadWrite);
+  EXPECT_EQ(after.error(), 0);
+}
+
+TEST_F(DosSharing, ACreateMeetingAnOpenFileLeavesItWhole) {
+  OtherProcess other(Shared(), ShareDenyNone | OpenRead);
+  ASSERT_EQ(other.error(), 0);
+  EXPECT_EQ(Int21_3C_Create(Shared()).error, SharingViolation);
+  EXPECT_EQ(Content("shared.dat"), "abcdef") << "not cut";
+  other.LetGo();
+  DosResult made = Int21_3C_Create(Shared());
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(Content("shared.dat"), "");
+  // The created file is held in compatibility mode.
+  OtherProcess late(Shared(), ShareDenyNone | OpenRead);
+  EXPECT_EQ(late.error(), SharingViolation);
+}
+
+TEST_F(DosSharing, DeleteIfUnusedLeavesAFileAnotherProgramHolds) {
+  {
+    OtherProcess other(Shared(), ShareDenyNone | OpenRead);
+    ASSERT_EQ(other.error(), 0);
+    EXPECT_EQ(DeleteIfUnused(Shared()), SharingViolation);
+    EXPECT_TRUE(HostExists("shared.dat"));
+  }
+  EXPECT_EQ(DeleteIfUnused(Shared()), 0);
+  EXPECT_FALSE(HostExists("shared.dat"));
+  EXPECT_EQ(DeleteIfUnused(Shared()), DosError::FileNotFound);
+  // No link is followed or removed, nor anything else that is no file.
+  MakeFile("target.dat", "keep");
+  ASSERT_EQ(symlink(dir.hostFile("target.dat").c_str(), dir.hostFile("link.dat").c_str()), 0);
+  EXPECT_EQ(DeleteIfUnused(dir.dosFile("link.dat")), DosError::AccessDenied);
+  EXPECT_TRUE(HostExists("link.dat"));
+  EXPECT_EQ(Content("target.dat"), "keep");
+  MakeDir("adir");
+  EXPECT_EQ(DeleteIfUnused(dir.dosFile("adir")), DosError::AccessDenied);
+}
+
+TEST_F(DosSharing, TheStampShowsWhatAProgramWithoutLocksDid) {
+  DosResult held = Int21_3D_Open(Shared(), OpenRead);
+  ASSERT_TRUE(held.ok());
+  uint16_t h = uint16_t(held.value);
+  FileStamp before = StampOf(h);
+  EXPECT_EQ(before.size, 6);
+  EXPECT_TRUE(StampOf(h) == before);
+  EXPECT_TRUE(NameLeadsTo(Shared(), h));
+  int fd = open(dir.hostFile("shared.dat").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "gh", 2), 2);
+  close(fd);
+  FileStamp after = StampOf(h);
+  EXPECT_EQ(after.size, 8);
+  EXPECT_FALSE(after == before);
+  // Another file put in its place: the name leads elsewhere now.
+  MakeFile("other.dat", "x");
+  ASSERT_EQ(rename(dir.hostFile("other.dat").c_str(), dir.hostFile("shared.dat").c_str()), 0);
+  EXPECT_FALSE(NameLeadsTo(Shared(), h));
+  EXPECT_EQ(StampOf(h).size, 8) << "the stamp is of the file held";
+  EXPECT_EQ(StampOf(99).size, -1);
+}
+
+}  // namespace
