@@ -1,5 +1,8 @@
 #include "editor/command_line.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "door/door_core.h"
@@ -14,6 +17,7 @@
 namespace editor {
 
 using namespace rt::literals;
+namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view kSyntaxHelp[] = {
@@ -31,13 +35,22 @@ constexpr std::string_view kSyntaxHelp[] = {
     "            Existiert PIVARA.NEU nicht, wird sie angelegt.",
 };
 constexpr rt::ProgramOption kOptions[] = {
-    {"--help", ActionHelp},
+    {"--export", ActionExport, 1, "EVENTS.DAT", rt::NoOption, "the event file as text (TOML) on standard output"},
+    {"--import-text", ActionImportText, 2, "EVENTS.TOML EVENTS.DAT", rt::NoOption, "the event file from such a text"},
+    {"--force", ModifierForce, 0, {}, ActionImportText, "with --import-text: replaces an existing EVENTS.DAT"},
+    {"--version", ActionVersion, 0, {}, rt::NoOption, "the name and the version"},
+    {"--help", ActionHelp, 0, {}, rt::NoOption, "this help"},
     {"-h", ActionHelp},
-    {"--version", ActionVersion},
-    {"--export", ActionExport, 1, "EVENTS.DAT"},
-    {"--import-text", ActionImportText, 2, "EVENTS.TOML EVENTS.DAT"},
-    {"--force", ModifierForce, 0, {}, ActionImportText},
 };
+// After the DOS help of --help: what a Linux user looks for as well.
+constexpr std::string_view kEnvironmentHelp =
+    "Environment:\n"
+    "  DOSPC     the virtual PC, e.g. ems=0,xms=0,conventional=512,dos=3.30\n"
+    "  NO_COLOR  (any value) the screen without colours\n"
+    "  ESCDELAY  milliseconds that tell a lone Esc from an Alt key (50)\n"
+    "  TERM      the terminal, as terminfo names it\n"
+    "  COMSPEC   the interpreter of ALT-J (Z:\\COMMAND.COM: $SHELL, else /bin/sh)\n"
+    "  TEMP      where ALT-J swaps the editor out (also TMP, TEMP4DOS, TMPARC)\n";
 
 // The options as the run time hands the arguments to the program; operand
 // indices count as ParamStr does.
@@ -58,7 +71,16 @@ void ImportTextBody() {
 }
 }  // namespace
 
-const rt::ProgramOptions PivaraOptions{"PIVARA", kOptions, true};
+const rt::ProgramOptions PivaraOptions{"PIVARA", kOptions, true, 1};
+
+void ShowLinuxHelp() {
+  std::string text = "\nOn Linux also:\n";
+  text += RunsInstalled() ? "  Without a name PIVARA.DAT in the current directory is used.\n"
+                          : "  Without a name PIVARA.DAT beside the program (in its build folder) is used.\n";
+  text += rt::OptionsHelp(PivaraOptions) + std::string(kEnvironmentHelp);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
 
 int PivaraMain(int argc, char** argv, void (*startScreen)()) {
   rt::OptionChoice choice = rt::ChooseOption(PivaraOptions, argc, argv);
@@ -70,6 +92,14 @@ int PivaraMain(int argc, char** argv, void (*startScreen)()) {
       return rt::RunProgram(argc, argv, ExportBody);
     case ActionImportText:
       return rt::RunProgram(argc, argv, ImportTextBody);
+    case ActionHelp: {
+      // The DOS help as /? shows it; below it, once the terminal is given
+      // back, the rest as plain lines.
+      startScreen();
+      int code = rt::RunProgram(argc, argv, ProgramBody);
+      if (code == 0) ShowLinuxHelp();
+      return code;
+    }
     default:
       startScreen();
       return rt::RunProgram(argc, argv, ProgramBody);
@@ -94,11 +124,23 @@ void RefuseRebuildFileName() {
   rt::Halt(100);
 }
 
+bool RunsInstalled() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return false;
+  fs::path built = fs::weakly_canonical(PIVARA_BUILD_FOLDER, ec);
+  if (ec) return true;
+  fs::path inside = self.lexically_relative(built);
+  return inside.empty() || *inside.begin() == "..";
+}
+
+std::string DefaultEventFolder() { return RunsInstalled() ? door::StartDirSlash : door::ProgramDir; }
+
 void ReadCommandLine() {
   std::string first = rt::ParamStr(1);
   if (first == "/?" || ChoiceOfParameters().action == ActionHelp) ShowSyntaxHelp();
   if (first.empty())
-    EventFileName = door::ProgramDir + std::string(DefaultEventFile);
+    EventFileName = DefaultEventFolder() + std::string(DefaultEventFile);
   else
     EventFileName = screen::UpperCaseAscii(first);
   if (EventFileName.size() > MaxEventFileName) EventFileName.resize(MaxEventFileName);

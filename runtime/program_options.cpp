@@ -83,6 +83,13 @@ OptionChoice ChooseOption(const ProgramOptions& options, const std::vector<std::
     choice.action = action->action;
   } else if (!options.takesOperands && !choice.operands.empty()) {
     return refuse("takes no arguments, but was given " + Quoted(args[std::size_t(choice.operands.front())]));
+  } else if (options.mostOperands > 0 && int(choice.operands.size()) > options.mostOperands) {
+    // Rather than one of them silently left unused.
+    std::string why = options.mostOperands == 1 ? "takes one file name" : "takes " + std::to_string(options.mostOperands) + " file names";
+    why += ", but was given";
+    for (std::size_t i = 0; i < choice.operands.size(); ++i)
+      why += (i == 0 ? " " : i + 1 == choice.operands.size() ? " and " : ", ") + Quoted(args[std::size_t(choice.operands[i])]);
+    return refuse(why);
   }
   return choice;
 }
@@ -99,6 +106,30 @@ int RefuseCommandLine(const ProgramOptions& options, const OptionChoice& choice)
   std::fprintf(stderr, "%.*s: %s\n", int(options.program.size()), options.program.data(), choice.refusal.c_str());
   std::fflush(stderr);
   return RefusedCommandLine;
+}
+
+std::string OptionsHelp(const ProgramOptions& options) {
+  constexpr std::size_t HelpColumn = 32;
+  std::string text;
+  std::vector<int> shown;
+  for (const ProgramOption& o : options.table) {
+    if (std::find(shown.begin(), shown.end(), o.action) != shown.end()) continue;
+    shown.push_back(o.action);
+    std::string usage = "  " + std::string(o.name);
+    std::string_view help = o.help;
+    for (const ProgramOption& alias : options.table)
+      if (&alias != &o && alias.action == o.action) {
+        usage += ", " + std::string(alias.name);
+        if (help.empty()) help = alias.help;
+      }
+    if (!o.operands.empty()) usage += " " + std::string(o.operands);
+    for (const ProgramOption& m : options.table)
+      if (o.modifies == NoOption && m.modifies == o.action) usage += " [" + std::string(m.name) + "]";
+    if (usage.size() + 2 > HelpColumn) usage += "\n" + std::string(HelpColumn, ' ');
+    else usage.resize(HelpColumn, ' ');
+    text += usage + std::string(help) + "\n";
+  }
+  return text;
 }
 
 int ShowVersion(std::string_view program, std::string_view version) {

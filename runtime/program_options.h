@@ -21,14 +21,17 @@ struct ProgramOption {
   std::string_view operands = {};  // their names in the usage: "EVENTS.DAT"
   // Non-zero: a modifier that goes only with this action ("--force").
   int modifies = NoOption;
+  std::string_view help = {};  // what it does, for OptionsHelp
 };
 
 struct ProgramOptions {
   std::string_view program;  // "PIVARA", as messages name it
   std::span<const ProgramOption> table;
   // Whether the program takes operands of its own without an option (file
-  // names); a program that does not refuses every operand.
+  // names), and how many at most (0: any number); a program that does not
+  // refuses every operand.
   bool takesOperands = false;
+  int mostOperands = 0;
 };
 
 struct OptionChoice {
@@ -56,6 +59,10 @@ OptionChoice ChooseOption(const ProgramOptions& options, int argc, char** argv);
 // exit code of a refused command line, 2.
 int RefuseCommandLine(const ProgramOptions& options, const OptionChoice& choice);
 constexpr int RefusedCommandLine = 2;
+
+// The options as a help text, one action a line with all its names, its
+// operands and modifiers, and what it does: "  --help, -h   this help".
+std::string OptionsHelp(const ProgramOptions& options);
 
 // "PROGRAM VERSION" as one line on standard output; returns 0.
 int ShowVersion(std::string_view program, std::string_view version);

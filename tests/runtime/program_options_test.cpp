@@ -20,6 +20,7 @@ constexpr rt::ProgramOption kTable[] = {
 };
 constexpr rt::ProgramOptions kWithFiles{"PROG", kTable, true};
 constexpr rt::ProgramOptions kWithoutFiles{"PROG", kTable, false};
+constexpr rt::ProgramOptions kOneFile{"PROG", kTable, true, 1};
 
 struct Case {
   const char* name;
@@ -79,6 +80,42 @@ const Case kCases[] = {
     {"ModifierWithAnotherAction", {"--show", "a", "--force"}, true, 0, {}, false, "--force goes only with --copy"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, ChooseOption, testing::ValuesIn(kCases), CaseName);
+
+// A program of one file: a second name is refused rather than left unused.
+TEST(ProgramOptions, ANameMoreThanTheProgramTakesIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string refusal;
+  } cases[] = {
+      {{"a.dat"}, ""},
+      {{"/?"}, ""},
+      {{"a.dat", "b.dat"}, "takes one file name, but was given \"a.dat\" and \"b.dat\""},
+      {{"a", "b", "c"}, "takes one file name, but was given \"a\", \"b\" and \"c\""},
+      {{"/?", "a.dat"}, "takes one file name, but was given \"/?\" and \"a.dat\""},
+      {{"--copy", "a", "b"}, ""},  // an option's own operands count apart
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(rt::ChooseOption(kOneFile, c.args).refusal, c.refusal);
+  }
+}
+
+// One line per action: its names, operands and modifiers, then what it does.
+TEST(ProgramOptions, OptionsHelpHasOneLineAnAction) {
+  constexpr rt::ProgramOption table[] = {
+      {"--help", Help, 0, {}, rt::NoOption, "this help"},
+      {"-h", Help},
+      {"--copy", Copy, 2, "FROM TO", rt::NoOption, "copies"},
+      {"--force", Force, 0, {}, Copy, "with --copy: over an old file"},
+      {"--show", Show, 1, "A-FILE-OF-A-RATHER-LONG-NAME", rt::NoOption, "shows"},
+  };
+  EXPECT_EQ(rt::OptionsHelp({"PROG", table, true}),
+            "  --help, -h                    this help\n"
+            "  --copy FROM TO [--force]      copies\n"
+            "  --force                       with --copy: over an old file\n"
+            "  --show A-FILE-OF-A-RATHER-LONG-NAME\n"
+            "                                shows\n");
+}
 
 TEST(ProgramOptions, ArgvOperandsCountFromTheProgramName) {
   std::string words[] = {"prog", "--show", "x.dat"};
