@@ -1,16 +1,71 @@
 // launch: runs one command line through the program launcher on the
 // virtual PC, as the editor's DOS shell runs the interpreter: the program's
 // memory swapped out meanwhile, the child on this terminal. Then the
-// launcher's result as four hexadecimal digits on a line of its own.
+// launcher's result as four hexadecimal digits on a line of its own (a
+// line end first when the child's output stopped inside a line).
 //   launch "DIR /W"      launch "C:\UTIL\LIST.COM README.TXT"      launch ""
 // The arguments are joined by blanks into the one command line.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "launcher/run_command.h"
+#include "platform/host/terminal_modes.h"
 #include "runtime/program_end.h"
 
 namespace {
+
+// How long a terminal may take to say where its cursor is; one that says
+// nothing is taken to stand at the start of a line.
+constexpr int kReportWaitMs = 500;
+
+// The terminal's answer to the cursor position request: the column, or 0.
+int CursorColumn(int fd) {
+  if (!platform::host::EnterRawMode(fd)) return 0;
+  std::string reply;
+  if (write(fd, "\033[6n", 4) == 4) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportWaitMs);
+    while (reply.empty() || reply.back() != 'R') {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLIN, 0};
+      char c;
+      if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0 || read(fd, &c, 1) != 1) break;
+      reply += c;
+    }
+  }
+  platform::host::LeaveRawMode();
+  // ESC [ row ; column R, after whatever was typed ahead.
+  std::size_t start = reply.rfind("\033["), semicolon = reply.rfind(';');
+  if (reply.empty() || reply.back() != 'R' || start == std::string::npos || semicolon < start) return 0;
+  return std::atoi(reply.c_str() + semicolon + 1);
+}
+
+// Whether what stands on standard output so far ends with a line end (or
+// is nothing): on a terminal where its cursor is, in a file its last byte.
+// A pipe keeps no record; it is taken to.
+bool OutputEndsALine() {
+  struct stat out;
+  if (fstat(1, &out) != 0) return true;
+  if (isatty(1)) {
+    int keys = platform::host::KeyboardTerminal();
+    struct stat in;
+    if (keys < 0 || fstat(keys, &in) != 0 || in.st_rdev != out.st_rdev) return true;
+    return CursorColumn(keys) <= 1;
+  }
+  if (!S_ISREG(out.st_mode) || out.st_size == 0) return true;
+  int fd = open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  char last = '\n';
+  if (fd >= 0) {
+    if (pread(fd, &last, 1, out.st_size - 1) != 1) last = '\n';
+    close(fd);
+  }
+  return last == '\n';
+}
 
 void LaunchBody() {
   launcher::LauncherInit();
@@ -20,7 +75,8 @@ void LaunchBody() {
     line += rt::ParamStr(i);
   }
   uint16_t result = launcher::RunCommand(line);
-  std::printf("%04X\n", result);
+  std::fflush(stdout);
+  std::printf("%s%04X\n", OutputEndsALine() ? "" : "\n", result);
   std::fflush(stdout);
 }
 

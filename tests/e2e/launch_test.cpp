@@ -52,6 +52,7 @@ TEST_P(LaunchTool, TheResultOfTheLine) {
   Script("go.btm", "echo \"GO($*)\"\n");
   Script("bin/SHOW.COM", "echo \"SHOW($*)\"\n");
   Script("RUN.BAT", "echo \"RUN($*)\"\n");
+  Script("bin/args", "for a; do printf '[%s]' \"$a\"; done; echo\n");
   Options options;
   options.env["SHELL"] = (dir / "shell.sh").string();
   options.env["TEMP"] = dir.string();
@@ -95,7 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"NoInterpreterKnown", "", {{"COMSPEC", "C:\\no\\COMMAND.COM"}}, "", "0202"},
         LaunchCase{"TooLongForDos", kTooLong, {}, "", "0700"},
         LaunchCase{"EveryMediumGivesTheSameRun", "echo swapped", {{"DOSPC", "ems=0,xms=0"}}, "swapped\n",
-                   "0000"}),
+                   "0000"},
+        // The result on a line of its own also after a child that did not
+        // end its last line.
+        LaunchCase{"AfterAnUnendedLine", "printf partial", {}, "partial\n", "0000"},
+        LaunchCase{"ComspecWithOptions", "", {{"COMSPEC", "Z:\\COMMAND.COM /E:1024"}}, "SHELL()\n", "0004"},
+        LaunchCase{"ComspecOfOptionsAlone", "", {{"COMSPEC", "/E:1024"}}, "", "0207"},
+        LaunchCase{"ComspecOfBlanks", "", {{"COMSPEC", "   "}}, "", "0207"},
+        LaunchCase{"APipeThatRedirectsToo", "echo piped <shell.sh | cat", {}, "piped\n", "0000"},
+        LaunchCase{"AHostProgramGetsEveryCharacter", "@\\bin\\args C:\\TMP\\IN.TXT \"a  b\" $HOME", {},
+                   "[C:\\TMP\\IN.TXT][a  b][$HOME]\n", "0000"}),
     [](const ::testing::TestParamInfo<LaunchCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PivaraSession, LaunchRefusesABadMachineProfileBeforeRunningAnything) {
