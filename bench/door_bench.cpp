@@ -101,6 +101,7 @@ struct Door {
     config.dropFile = Dos(dir / "EXITINFO.BBS");
     config.logFile = Dos(dir / "DOOR.LOG");
     config.line.kind = door::RemoteLine::Socket;
+    config.charset = platform::CallerCharset::Cp437;
     Connect(callerFd, config.line.socket);
     std::string error;
     if (!door::AttachLine(config.line, error)) throw std::runtime_error(error);

@@ -11,6 +11,7 @@
 #include "door/system_log.h"
 #include "multitask/multitasker.h"
 #include "platform/hardware/clock.h"
+#include "platform/drivers/caller_profile.h"
 #include "platform/drivers/fossil.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
@@ -142,6 +143,8 @@ void PollRemote() {
 
 void EndAfterInactivity() {
   LogLine("Keyboard inactivity timeout. User disconnected.");
+  // The hook's farewell is still on its way; hanging up would drop it.
+  WaitOutputDrained();
   SetDtr(false);
   rt::Halt(0);
 }
@@ -308,7 +311,17 @@ char WaitStopKey() {
   return key;
 }
 
-// ---- The caller's cursor ------------------------------------------------
+// ---- The caller's screen and cursor --------------------------------------
+
+int CallerRows() {
+  uint16_t rows = PortUsable() && !LocalLogon ? platform::FossilCallerProfile().rows : 0;
+  return rows >= 2 ? rows : CallerScreenLength();
+}
+
+int CallerColumns() {
+  uint16_t columns = PortUsable() && !LocalLogon ? platform::FossilCallerProfile().columns : 0;
+  return columns >= 1 && columns < 80 ? columns : 80;
+}
 
 std::string ShortestAnsiMove(int fromX, int fromY, int x, int y) {
   const std::string csi = "\x1b[";

@@ -52,6 +52,13 @@ bool RemoteKeyPressed();
 char RemoteReadKey();
 void RemoteGotoXY(int x, int y);
 
+// The caller's screen as the "more" prompt counts it: the rows of his
+// window where his terminal tells them (at once when they change), else
+// the drop file's screen length; the columns of a window narrower than 80,
+// else 80.
+int CallerRows();
+int CallerColumns();
+
 // The shortest ANSI sequence that moves the cursor from (fromX, fromY) to
 // (x, y) (screen columns and rows from 1); on equal length the earlier of
 // CUP, CUP without column, CUP without row, home, up/down, left/right.

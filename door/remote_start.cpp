@@ -50,6 +50,7 @@ void StartRemoteMode(const RemoteConfig& config) {
   LocalLogon = config.line.kind == RemoteLine::Local;
   ComPortNumber = LocalLogon ? 0 : 1;
   ComPort = LocalLogon ? NoComPort : uint16_t(ComPortNumber - 1);
+  if (!LocalLogon) platform::SetCallerCharset(config.charset);
   FossilInit();
   OpenLanguageFile();
   InactivityHook = config.inactivityHook;

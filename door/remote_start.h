@@ -15,6 +15,7 @@
 
 #include "door/door32_sys.h"
 #include "door/door_core.h"
+#include "platform/drivers/caller_profile.h"
 
 namespace door {
 
@@ -42,6 +43,9 @@ struct RemoteConfig {
   uint8_t logStyle = 0;
   std::string languageFile;    // empty: ENGLISH.RAL in the system directory
   RemoteLine line;
+  // The caller's terminal: found out at the start of the call, or forced
+  // (a BBS terminal of code page 437, or a UTF-8 xterm-like one).
+  platform::CallerCharset charset = platform::CallerCharset::Detect;
   uint32_t userRecord = 0;
   InactivityHookProc inactivityHook = nullptr;
   MinuteHookProc minuteHook = nullptr;

@@ -176,12 +176,16 @@ bool Ordinary(char ch) {
     if (sequence.size() >= MaxSequence) sequence.clear();
     return false;
   }
+  // A colour changed just before goes out first: a sequence draws too
+  // (a repeat, an erase, a cleared screen).
   if (ch == Esc || (AvatarMode && (ch == AvatarCommand || ch == AvatarRepeat))) {
+    SendColour();
     sequence = ch;
     SendChar(ch);
     return false;
   }
   if (AvatarMode && ch == FormFeed) {
+    SendColour();
     SendChar(ch);
     rt::ClrScr();
     return false;

@@ -124,7 +124,6 @@ int ShowTextFile(std::string_view name, std::string_view stopKeys, bool paged) {
   };
 
   int row = 1, col = 1;
-  const int screenLength = CallerScreenLength();
   std::string buffer;
   while (!StopAsked(stopKeys)) {
     if (buffer.empty()) buffer = ReadChunk(*f);
@@ -134,9 +133,11 @@ int ShowTextFile(std::string_view name, std::string_view stopKeys, bool paged) {
       buffer.clear();
       continue;
     }
+    // The caller's window may change size while he reads.
+    const int screenLength = CallerRows(), width = CallerColumns();
     std::size_t walked = 0;
     for (; walked < buffer.size() && row < screenLength; ++walked) {
-      if (col == 80) {
+      if (col == width) {
         ++row;
         col = 0;
         continue;

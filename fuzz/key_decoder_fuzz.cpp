@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/host/terminal_input.h"
+#include "platform/terminal_input.h"
 
-using platform::host::InputDecoder;
-using platform::host::KeyEvent;
+using platform::InputDecoder;
+using platform::KeyEvent;
 
 namespace {
 
@@ -31,7 +31,7 @@ void CheckKeys(const std::vector<KeyEvent>& keys, std::size_t from) {
 
 void CheckPending(const InputDecoder& d, uint64_t now) {
   FUZZ_CHECK(d.pendingLength <= sizeof d.pending, "pending bytes beyond the buffer");
-  int due = platform::host::InputDeadlineMs(d, now);
+  int due = platform::InputDeadlineMs(d, now);
   if (d.pendingLength == 0) FUZZ_CHECK(due == -1, "a deadline with nothing pending");
   else FUZZ_CHECK(due >= 0 && due <= d.escPauseMs, "a deadline beyond the pause: " + std::to_string(due));
 }
@@ -40,12 +40,12 @@ void CheckPending(const InputDecoder& d, uint64_t now) {
 // typed then as exactly those two keys.
 void CheckSettled(InputDecoder& d, uint64_t& now, std::vector<KeyEvent>& keys) {
   now += uint64_t(d.escPauseMs);
-  platform::host::ExpireInput(d, now, keys);
+  platform::ExpireInput(d, now, keys);
   FUZZ_CHECK(d.pendingLength == 0, "bytes left pending after the pause");
-  FUZZ_CHECK(platform::host::InputDeadlineMs(d, now) == -1, "a deadline after the pause");
+  FUZZ_CHECK(platform::InputDeadlineMs(d, now) == -1, "a deadline after the pause");
   std::vector<KeyEvent> next;
   now += 1000;
-  platform::host::FeedInput(d, "\x1b[Aq", now, next);
+  platform::FeedInput(d, "\x1b[Aq", now, next);
   const std::vector<KeyEvent> want{{0, 72}, {'q', 16}};
   FUZZ_CHECK(next == want, "the keys after the pause read as " + Describe(next));
 }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Pieces: a header byte (bit 7: the pause may pass first; the low bits: the
   // milliseconds since the last piece), a length, the bytes.
   InputDecoder d;
-  platform::host::ResetDecoder(d, utf8, pause);
+  platform::ResetDecoder(d, utf8, pause);
   std::vector<KeyEvent> keys;
   std::string all;
   uint64_t now = 1000;
@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     now += header & 0x7F;
     if (header & 0x80) {
       std::size_t before = keys.size();
-      platform::host::ExpireInput(d, now, keys);
+      platform::ExpireInput(d, now, keys);
       CheckKeys(keys, before);
       CheckPending(d, now);
     }
     std::string piece = in.Take(in.Below(16) + 1);
     all += piece;
     std::size_t before = keys.size();
-    platform::host::FeedInput(d, piece, now, keys);
+    platform::FeedInput(d, piece, now, keys);
     CheckKeys(keys, before);
     CheckPending(d, now);
   }
@@ -86,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The same bytes in one piece and byte by byte, with no pause between
   // them: the same keys.
   InputDecoder whole, single;
-  platform::host::ResetDecoder(whole, utf8, pause);
-  platform::host::ResetDecoder(single, utf8, pause);
+  platform::ResetDecoder(whole, utf8, pause);
+  platform::ResetDecoder(single, utf8, pause);
   std::vector<KeyEvent> wholeKeys, singleKeys;
-  platform::host::FeedInput(whole, all, 5000, wholeKeys);
-  for (char c : all) platform::host::FeedInput(single, std::string(1, c), 5000, singleKeys);
+  platform::FeedInput(whole, all, 5000, wholeKeys);
+  for (char c : all) platform::FeedInput(single, std::string(1, c), 5000, singleKeys);
   FUZZ_CHECK(wholeKeys == singleKeys,
              "the pieces change the keys: " + Describe(wholeKeys) + " against " + Describe(singleKeys));
   uint64_t later = 5000;
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (plain) {
     std::vector<KeyEvent> text;
     InputDecoder t;
-    platform::host::ResetDecoder(t, utf8, pause);
-    platform::host::FeedInput(t, all, 0, text);
+    platform::ResetDecoder(t, utf8, pause);
+    platform::FeedInput(t, all, 0, text);
     FUZZ_CHECK(text.size() == all.size(), "printable text gave " + std::to_string(text.size()) + " keys");
     for (std::size_t i = 0; i < text.size(); ++i) FUZZ_CHECK(text[i].ch == uint8_t(all[i]), "a letter read as another");
   }

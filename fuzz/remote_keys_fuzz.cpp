@@ -2,8 +2,8 @@
 // driver and the door's key translation: everything sent is taken in a
 // bounded number of polls (no hang), the door's key buffer never holds
 // more than its 250 keys and the few codes one byte adds, and afterwards
-// the end of a subnegotiation and a command bring telnet back to data, so
-// that the next keys arrive as typed -- unless the caller broke the
+// the end of a subnegotiation and a command bring telnet back to data, and
+// a "~" ends a key sequence, so that the next keys arrive as typed -- unless the caller broke the
 // protocol so that nothing more can be read, when the door hangs up.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -149,13 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   config.logFile = Dos(dir + "/door.log");
   config.line.kind = door::RemoteLine::Socket;
   config.line.socket = doorEnd;
+  // The first byte picks the caller's terminal: a BBS terminal of code
+  // page 437, or a UTF-8 xterm-like one whose keys the line decodes.
+  config.charset = size > 0 && (data[0] & 1) ? platform::CallerCharset::Utf8 : platform::CallerCharset::Cp437;
   std::string error;
   if (!door::AttachLine(config.line, error)) fuzzsupport::Fail(__FILE__, __LINE__, "the line: " + error);
   try {
     door::DoorInit();
     door::StartRemoteMode(config);
     Deliver(caller, std::string(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 1 << 16)));
-    const std::string tail = Deliver(caller, "\xff\xf0\xff\xf1xyz");
+    // "~" ends a key sequence the input left unfinished.
+    const std::string tail = Deliver(caller, "\xff\xf0\xff\xf1~xyz");
     FUZZ_CHECK(tail.size() >= 3 && tail.compare(tail.size() - 3, 3, "xyz") == 0, "the keys after the stream are lost");
     FUZZ_CHECK(door::CarrierPresent(), "the carrier went");
   } catch (const rt::ProgramEnd& end) {

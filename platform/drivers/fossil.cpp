@@ -22,6 +22,9 @@ namespace {
 // the host's socket buffer (and TCP slows the caller down).
 constexpr std::size_t RxCapacity = 4096;
 // Bytes the driver keeps to send; a transmit beyond that waits for room.
+// While as many wait, the caller's input is not read either: what it asks
+// for (a telnet answer) could not be sent, and it waits in the host's
+// socket buffer, where TCP holds the caller back.
 constexpr std::size_t TxCapacity = 16384;
 // From this many waiting bytes on, every transmit tries to move them on.
 constexpr std::size_t TxEagerSize = 4096;
@@ -56,6 +59,7 @@ bool WriteWaiting(FossilLine& line) {
   if (n > 0) {
     line.tx.erase(0, std::size_t(n));
     line.lastProgressMs = Now();
+    WatchFossilLine(line);  // there may be room to read again
     return true;
   }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
@@ -95,13 +99,15 @@ void DrainTo(FossilLine& line, std::size_t keep) {
   }
 }
 
+bool RoomForInput(const FossilLine& line) { return line.rx.size() < RxCapacity && line.tx.size() < TxCapacity; }
+
 // Takes what the host has received, as far as the buffer has room.
 void ReadWaiting(FossilLine& line) {
   struct Rewatch {
     FossilLine& line;
     ~Rewatch() { WatchFossilLine(line); }
   } rewatch{line};
-  while (line.connected && line.rx.size() < RxCapacity) {
+  while (line.connected && RoomForInput(line)) {
     char buf[2048];
     std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size());
     ssize_t n = IsSocket(line) ? recv(line.fd, buf, room, MSG_DONTWAIT) : read(line.fd, buf, room);
@@ -109,7 +115,7 @@ void ReadWaiting(FossilLine& line) {
       if (line.telnet)
         TelnetReceived(line, buf, std::size_t(n));
       else
-        line.rx.insert(line.rx.end(), buf, buf + n);
+        CallerInput(line, buf, std::size_t(n));
       if (line.protocolBroken) CloseConnection(line);
       if (std::size_t(n) < room) return;
       continue;
@@ -157,10 +163,8 @@ uint16_t Status(FossilLine& line) {
     line.sentSinceStatus = false;
     return QuickStatus(line);
   }
-  if (line.connected) {
-    if (!WriteWaiting(line)) CloseConnection(line);
-    ReadWaiting(line);
-  }
+  PumpFossilLine(line);
+  if (line.connected) ExpireCallerInput(line);
   uint16_t status = 0;
   if (!line.rx.empty()) status |= FossilDataReady;
   if (CarrierDetect(line)) {
@@ -189,10 +193,7 @@ uint16_t Int14_01_Transmit(uint16_t port, uint8_t ch) {
   if (!line) return 0;
   if (line->connected) {
     line->sentSinceStatus = true;
-    if (line->telnet)
-      TelnetSend(*line, ch);
-    else
-      line->tx.push_back(char(ch));
+    CallerOutput(*line, ch);
     if (line->tx.size() >= TxCapacity)
       DrainTo(*line, TxEagerSize);
     else if (line->tx.size() >= TxEagerSize && !WriteWaiting(*line))
@@ -231,6 +232,7 @@ uint16_t Int14_04_Init(uint16_t port) {
     TelnetOffer(*line);
     line->negotiated = true;
   }
+  if (line->connected && !line->profiled) FindCallerProfile(*line);
   line->active = true;
   line->lastProgressMs = Now();
   return FossilSignature;
@@ -266,8 +268,24 @@ void Int14_09_PurgeOutput(uint16_t port) {
 
 void CloseFossilConnection(FossilLine& line) { CloseConnection(line); }
 
+void PumpFossilLine(FossilLine& line) {
+  if (!line.connected) return;
+  if (!WriteWaiting(line)) {
+    CloseConnection(line);
+    return;
+  }
+  ReadWaiting(line);
+}
+
+void SendRawByte(FossilLine& line, uint8_t ch) {
+  if (line.telnet)
+    TelnetSend(line, ch);
+  else
+    line.tx.push_back(char(ch));
+}
+
 void WatchFossilLine(FossilLine& line) {
-  bool watch = line.connected && line.fd >= 0 && line.rx.size() < RxCapacity;
+  bool watch = line.connected && line.fd >= 0 && RoomForInput(line);
   if (watch == line.watched) return;
   if (watch)
     AddWaitDescriptor(line.fd);

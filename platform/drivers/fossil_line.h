@@ -2,10 +2,14 @@
 // the driver (fossil.cpp), the opening of lines (fossil_lines.cpp) and the
 // telnet codec (fossil_telnet.cpp). Not for use outside platform/.
 #pragma once
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+
+#include "platform/drivers/caller_profile.h"
+#include "platform/terminal_input.h"
 
 struct telnet_t;
 
@@ -26,10 +30,26 @@ struct FossilLine {
   bool protocolBroken = false;  // the caller's stream cannot be read on
   std::deque<uint8_t> rx;  // received, protocol bytes removed
   std::string tx;          // to send, already encoded
-  bool watched = false;
-  bool sentSinceStatus = false;  // a transmit came since the last status call  // the presenters' waits wake on its input
+  bool watched = false;          // the presenters' waits wake on its input
+  bool sentSinceStatus = false;  // a transmit came since the last status call
   uint64_t lastProgressMs = 0;
   int lastQueued = 0;
+  // Refusals of an option (WONT, DONT) sent and not taken back since: a
+  // request repeated changes nothing and gets no answer.
+  std::bitset<512> refused;
+
+  // The caller's terminal (caller_profile.cpp).
+  CallerCharset charset = CallerCharset::Detect;
+  bool profiled = false;  // found for this call
+  CallerProfile profile;
+  bool finding = false;   // being found: the caller's input is held
+  std::string held;
+  // The terminal type: offered by the caller unasked, asked for, agreed
+  // (its name asked for), answered or refused.
+  enum TtypeState : uint8_t { TtypeNone, TtypeOffered, TtypeAsked, TtypeAgreed, TtypeAnswered } ttype = TtypeNone;
+  InputDecoder keys;
+  enum OutState : uint8_t { OutText, OutEsc, OutCsi, OutAvatar, OutArguments } out = OutText;
+  uint8_t outLeft = 0;  // argument bytes still to pass, or the length of a CSI so far
 };
 
 FossilLine& TheFossilLine();
@@ -43,11 +63,30 @@ void ReleaseStdioLine(FossilLine& line);
 // has room to take it; with a full buffer they would never sleep.
 void WatchFossilLine(FossilLine& line);
 
+// Moves waiting output on and takes what has arrived (function 03h does).
+void PumpFossilLine(FossilLine& line);
+// Appends a byte for the caller as it goes on the wire (telnet encoded).
+void SendRawByte(FossilLine& line, uint8_t ch);
+
+// The caller's terminal (caller_profile.cpp).
+void ResetCallerProfile(FossilLine& line);
+// At the first start of a call: the profile, forced or found out.
+void FindCallerProfile(FossilLine& line);
+// The caller's data bytes (telnet already removed) into rx, translated.
+void CallerInput(FossilLine& line, const char* bytes, std::size_t n);
+// A pending Esc of the caller's keys, once its pause has passed.
+void ExpireCallerInput(FossilLine& line);
+// A character of the program for the caller, translated, onto tx.
+void CallerOutput(FossilLine& line, uint8_t ch);
+void CallerTerminalType(FossilLine& line, const char* name);
+void CallerWindow(FossilLine& line, uint16_t columns, uint16_t rows);
+
 // The telnet side of a TCP line.
 void TelnetStart(FossilLine& line);
 void TelnetStop(FossilLine& line);
 void TelnetOffer(FossilLine& line);
 void TelnetSend(FossilLine& line, uint8_t ch);
+void TelnetAskTerminalType(FossilLine& line);
 void TelnetReceived(FossilLine& line, const char* bytes, std::size_t n);
 
 }  // namespace platform

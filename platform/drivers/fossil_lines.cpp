@@ -41,6 +41,7 @@ void Connected(FossilLine& line, int fd) {
   line.lastQueued = 0;
   line.rx.clear();
   line.tx.clear();
+  ResetCallerProfile(line);
   WatchFossilLine(line);
 }
 

@@ -11,21 +11,44 @@ namespace platform {
 namespace {
 
 constexpr unsigned char TelnetSe = 240;  // end of a subnegotiation
+constexpr unsigned char TelnetIac = 255;
 
 // What the door agrees to: it echoes and suppresses go-ahead itself,
-// transfers 8 bits both ways, and lets the caller suppress go-ahead.
+// transfers 8 bits both ways, lets the caller suppress go-ahead and tell
+// his terminal's type and window size.
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+
+// libtelnet refuses a request for an option every time it comes; a
+// refusal already given and not taken back since is not sent again, so a
+// caller repeating a request without end gets no answers to queue.
+bool RepeatedRefusal(FossilLine& line, const char* bytes, std::size_t n) {
+  if (n != 3 || uint8_t(bytes[0]) != TelnetIac) return false;
+  uint8_t verb = uint8_t(bytes[1]), option = uint8_t(bytes[2]);
+  std::size_t ours = verb == TELNET_WILL || verb == TELNET_WONT ? option : 256u + option;
+  if (verb == TELNET_WILL || verb == TELNET_DO) {
+    line.refused[ours] = false;
+    return false;
+  }
+  if (verb != TELNET_WONT && verb != TELNET_DONT) return false;
+  if (line.refused[ours]) return true;
+  line.refused[ours] = true;
+  return false;
+}
 
 // Data bytes from the caller. A CR ends the line; the LF or NUL that
 // telnet clients send behind it belongs to the same Enter, also when it
 // comes in the next packet.
 void Received(FossilLine& line, const char* bytes, std::size_t n) {
   if (line.protocolBroken) return;
+  std::string data;
+  data.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     uint8_t b = uint8_t(bytes[i]);
     if (line.lastWasCr && (b == 0 || b == '\n')) {
@@ -33,9 +56,12 @@ void Received(FossilLine& line, const char* bytes, std::size_t n) {
       continue;
     }
     line.lastWasCr = b == '\r';
-    line.rx.push_back(b);
+    data += char(b);
   }
+  CallerInput(line, data.data(), data.size());
 }
+
+uint16_t Be16(const char* p) { return uint16_t(uint8_t(p[0]) << 8 | uint8_t(p[1])); }
 
 void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
   FossilLine& line = *static_cast<FossilLine*>(user);
@@ -44,7 +70,26 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
       if (!line.skippingSubneg) Received(line, ev->data.buffer, ev->data.size);
       break;
     case TELNET_EV_SEND:
-      line.tx.append(ev->data.buffer, ev->data.size);
+      if (!RepeatedRefusal(line, ev->data.buffer, ev->data.size)) line.tx.append(ev->data.buffer, ev->data.size);
+      break;
+    case TELNET_EV_WILL:
+      if (ev->neg.telopt != TELNET_TELOPT_TTYPE) break;
+      if (line.ttype == FossilLine::TtypeAsked) {
+        line.ttype = FossilLine::TtypeAgreed;
+        telnet_ttype_send(line.codec);
+      } else if (line.ttype == FossilLine::TtypeNone) {
+        line.ttype = FossilLine::TtypeOffered;
+      }
+      break;
+    case TELNET_EV_WONT:
+      if (ev->neg.telopt == TELNET_TELOPT_TTYPE && line.ttype != FossilLine::TtypeNone) CallerTerminalType(line, nullptr);
+      break;
+    case TELNET_EV_TTYPE:
+      if (ev->ttype.cmd == TELNET_TTYPE_IS) CallerTerminalType(line, ev->ttype.name);
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (ev->sub.telopt == TELNET_TELOPT_NAWS && ev->sub.size == 4)
+        CallerWindow(line, Be16(ev->sub.buffer), Be16(ev->sub.buffer + 2));
       break;
     case TELNET_EV_WARNING: {
       // libtelnet gives up an overlong subnegotiation and hands its rest
@@ -99,6 +144,17 @@ void TelnetOffer(FossilLine& line) {
   telnet_negotiate(line.codec, TELNET_WILL, TELNET_TELOPT_BINARY);
   telnet_negotiate(line.codec, TELNET_DO, TELNET_TELOPT_SGA);
   telnet_negotiate(line.codec, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(line.codec, TELNET_DO, TELNET_TELOPT_NAWS);
+}
+
+void TelnetAskTerminalType(FossilLine& line) {
+  if (line.ttype == FossilLine::TtypeOffered) {
+    line.ttype = FossilLine::TtypeAgreed;
+    telnet_ttype_send(line.codec);
+    return;
+  }
+  line.ttype = FossilLine::TtypeAsked;
+  telnet_negotiate(line.codec, TELNET_DO, TELNET_TELOPT_TTYPE);
 }
 
 void TelnetSend(FossilLine& line, uint8_t ch) {

@@ -126,6 +126,8 @@ void RemoteDoor::SetUp() {
   config.logFile = dir.dosFile("door*n.log");
   config.line.kind = door::RemoteLine::Socket;
   config.line.socket = doorEnd;
+  // The caller is a BBS terminal of code page 437 unless a test says else.
+  config.charset = platform::CallerCharset::Cp437;
   std::string error;
   ASSERT_TRUE(door::AttachLine(config.line, error)) << error;
 }

@@ -1,5 +1,7 @@
 #include "platform/drivers/fossil.h"
 
+#include "platform/drivers/caller_profile.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,7 +21,7 @@ using testsupport::TelnetCaller;
 using namespace std::string_literals;
 
 constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251), DO = char(253), NOP = char(241);
-constexpr uint8_t OptBinary = 0, OptEcho = 1, OptSga = 3;
+constexpr uint8_t OptBinary = 0, OptEcho = 1, OptSga = 3, OptNaws = 31;
 
 // A caller connected to port 0 through a socket handed over as by BBS
 // software.
@@ -30,6 +32,7 @@ class FossilTcp : public ::testing::Test {
     ASSERT_GE(door, 0);
     std::string error;
     ASSERT_TRUE(platform::FossilUseSocket(door, error)) << error;
+    platform::SetCallerCharset(platform::CallerCharset::Cp437);
     ASSERT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
     Settle();
     caller.ClearReceived();
@@ -95,6 +98,7 @@ TEST(FossilNegotiation, FirstInitOffersEchoGoAheadSuppressionAndBinaryOnce) {
   ASSERT_TRUE(platform::FossilUseSocket(door, error)) << error;
   // No program the door starts gets the caller's connection.
   EXPECT_NE(fcntl(door, F_GETFD) & FD_CLOEXEC, 0);
+  platform::SetCallerCharset(platform::CallerCharset::Cp437);
   EXPECT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
   for (int i = 0; i < 5; ++i) {
     platform::Int14_03_Status(0);
@@ -103,6 +107,8 @@ TEST(FossilNegotiation, FirstInitOffersEchoGoAheadSuppressionAndBinaryOnce) {
   std::vector<TelnetCaller::Command> offers(caller.Commands());
   using C = TelnetCaller::Command;
   EXPECT_EQ(offers, (std::vector<C>{{251, OptEcho}, {251, OptSga}, {251, OptBinary}, {253, OptSga}, {253, OptBinary}}));
+  // The window's size is asked for too (this caller refuses to tell it).
+  EXPECT_NE(caller.Raw().find("\xFF\xFD\x1F"s), std::string::npos);
 
   // The caller's agreement is not answered again, and a second start after
   // a stop does not offer anew.
@@ -252,6 +258,7 @@ TEST(FossilListener, TakesOneCallerOnLoopback) {
   TelnetCaller first;
   ASSERT_TRUE(first.Connect(port));
   ASSERT_TRUE(platform::FossilWaitForCaller(5000));
+  platform::SetCallerCharset(platform::CallerCharset::Cp437);
   EXPECT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
   EXPECT_TRUE(platform::Int14_03_Status(0) & platform::FossilCarrier);
   platform::Int14_01_Transmit(0, 'H');
@@ -313,6 +320,7 @@ TEST(FossilSerial, RawBytesBothWaysAndHangupWhenTheOtherSideGoes) {
   close(slave);
   std::string error;
   ASSERT_TRUE(platform::FossilUseSerial(name, error)) << error;
+  platform::SetCallerCharset(platform::CallerCharset::Cp437);
   ASSERT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
   EXPECT_TRUE(platform::Int14_03_Status(0) & platform::FossilCarrier);
 

@@ -1,13 +1,13 @@
-#include "platform/host/terminal_input.h"
+#include "platform/terminal_input.h"
 
 #include <array>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/codepage.h"
-#include "platform/host/terminal_keys.h"
+#include "platform/terminal_keys.h"
 
-namespace platform::host {
+namespace platform {
 
 namespace {
 
@@ -64,7 +64,9 @@ std::optional<int> Modifiers(const Params& p, int index) {
   return p.value[index] - 1;
 }
 
-std::optional<NamedKey> TildeKey(int code) {
+// F11 and F12 only for a caller: the keyboard read of the programs has no
+// code for them.
+std::optional<NamedKey> TildeKey(int code, bool caller) {
   switch (code) {
     case 1: case 7: return NamedKey::Home;
     case 2: return NamedKey::Ins;
@@ -76,6 +78,9 @@ std::optional<NamedKey> TildeKey(int code) {
       return NamedKey(int(NamedKey::F1) + code - 11);
     case 17: case 18: case 19: case 20: case 21:
       return NamedKey(int(NamedKey::F6) + code - 17);
+    case 23: case 24:
+      if (caller) return NamedKey(int(NamedKey::F11) + code - 23);
+      return std::nullopt;
     default: return std::nullopt;
   }
 }
@@ -121,7 +126,7 @@ std::optional<KeyEvent> ModifiedCharacter(int code, int mods) {
   return UnicodeKey(char32_t(code));
 }
 
-std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, int extraMods) {
+std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, int extraMods, bool caller) {
   std::optional<Params> p = ParseParams(body, n);
   if (!p) return std::nullopt;
   if (final == 'u') {
@@ -140,9 +145,9 @@ std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, i
     if (m) *m |= extraMods;
     return m;
   };
-  auto named = [](std::optional<NamedKey> key, std::optional<int> m) -> std::optional<KeyEvent> {
+  auto named = [caller](std::optional<NamedKey> key, std::optional<int> m) -> std::optional<KeyEvent> {
     if (!key || !m) return std::nullopt;
-    return NamedKeyCode(*key, *m);
+    return NamedKeyCode(*key, caller ? 0 : *m);
   };
   if (final == 'Z') return p->count == 0 && extraMods == 0 ? std::optional(ShiftTabKey()) : std::nullopt;
   if (final == '~' || final == '^' || final == '$' || final == '@') {
@@ -152,7 +157,7 @@ std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, i
       if (p->count > 1) return std::nullopt;
       *m |= final == '^' ? ModCtrl : final == '$' ? ModShift : ModCtrl | ModShift;
     }
-    return named(TildeKey(p->value[0]), m);
+    return named(TildeKey(p->value[0], caller), m);
   }
   if (std::optional<NamedKey> key = LetterKey(final)) {
     // No parameters, or 1 followed by the modifier.
@@ -163,7 +168,7 @@ std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, i
   return std::nullopt;
 }
 
-std::optional<KeyEvent> Ss3(const uint8_t* body, std::size_t n, uint8_t final, int extraMods) {
+std::optional<KeyEvent> Ss3(const uint8_t* body, std::size_t n, uint8_t final, int extraMods, bool caller) {
   // Old xterms put the modifier right after the O: ESC O 5 D.
   int mods = extraMods;
   if (n > 0) {
@@ -173,8 +178,8 @@ std::optional<KeyEvent> Ss3(const uint8_t* body, std::size_t n, uint8_t final, i
     if (!m) return std::nullopt;
     mods |= *m;
   }
-  if (std::optional<NamedKey> key = LetterKey(final)) return NamedKeyCode(*key, mods);
-  if (std::optional<NamedKey> key = RxvtArrow(final)) return NamedKeyCode(*key, mods | ModCtrl);
+  if (std::optional<NamedKey> key = LetterKey(final)) return NamedKeyCode(*key, caller ? 0 : mods);
+  if (std::optional<NamedKey> key = RxvtArrow(final)) return NamedKeyCode(*key, caller ? 0 : mods | ModCtrl);
   if (mods == 0) return KeypadKey(final);
   return std::nullopt;
 }
@@ -235,7 +240,7 @@ void EscapeByte(InputDecoder& d, uint8_t b, std::vector<KeyEvent>& out) {
     if ((b >= 0x40 && b <= 0x7E) || b == '$') {
       bool broken = d.overlong;
       Clear(d);
-      if (!broken) Deliver(out, Csi(body, bodyLength, b, extraMods));
+      if (!broken) Deliver(out, Csi(body, bodyLength, b, extraMods, d.caller));
       return;
     }
     Abandon(d, b, out);
@@ -249,7 +254,7 @@ void EscapeByte(InputDecoder& d, uint8_t b, std::vector<KeyEvent>& out) {
   if (b >= 0x40 && b <= 0x7E) {
     bool broken = d.overlong;
     Clear(d);
-    if (!broken) Deliver(out, Ss3(body, bodyLength, b, extraMods));
+    if (!broken) Deliver(out, Ss3(body, bodyLength, b, extraMods, d.caller));
     return;
   }
   if (b == Esc && bodyLength == 0) {
@@ -282,6 +287,8 @@ void Ground(InputDecoder& d, uint8_t b, std::vector<KeyEvent>& out) {
     Push(d, b);
   } else if (b < 0x80) {
     Deliver(out, ByteKey(b));
+  } else if (!d.utf8 && d.caller) {
+    out.push_back(KeyEvent{b, 0});
   } else if (!d.utf8) {
     uint8_t c = b & 0x7F;
     if (c >= 0x20 && c < 0x7F) Deliver(out, AltKey(c));
@@ -336,4 +343,4 @@ int InputDeadlineMs(const InputDecoder& d, uint64_t nowMs) {
   return nowMs >= due ? 0 : int(due - nowMs);
 }
 
-}  // namespace platform::host
+}  // namespace platform

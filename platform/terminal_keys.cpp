@@ -1,8 +1,8 @@
-#include "platform/host/terminal_keys.h"
+#include "platform/terminal_keys.h"
 
 #include "platform/codepage.h"
 
-namespace platform::host {
+namespace platform {
 
 namespace {
 
@@ -19,6 +19,7 @@ constexpr ScanCodes kNamed[] = {
     {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},  // F1..F4
     {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
     {67, 92, 102, 112}, {68, 93, 103, 113},                                      // F9 F10
+    {133, 135, 137, 139}, {134, 136, 138, 140},                                  // F11 F12 (enhanced)
 };
 
 // Scan codes of the US keyboard for the ASCII characters 20h..7Eh.
@@ -101,4 +102,4 @@ std::optional<KeyEvent> UnicodeKey(char32_t u) {
   return KeyEvent{uint8_t(c), 0};
 }
 
-}  // namespace platform::host
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::host {
+namespace platform {
 
 // A lone Esc is told from the start of a sequence by this pause, unless
 // the user sets another (ESCDELAY).
@@ -28,6 +28,10 @@ struct KeyEvent {
 
 struct InputDecoder {
   bool utf8 = true;  // false: bytes >= 80h are 8-bit meta (Alt) keys
+  // The keys of a caller on the serial line: a named key with modifiers
+  // comes as the plain key, F11 and F12 with the enhanced keyboard's codes,
+  // and with utf8 off bytes from 80h on are code page 437 characters.
+  bool caller = false;
   int escPauseMs = EscPauseMs;
   // The escape sequence or UTF-8 character read so far.
   uint8_t pending[32] = {};
@@ -50,4 +54,4 @@ void ExpireInput(InputDecoder& d, uint64_t nowMs, std::vector<KeyEvent>& out);
 // Milliseconds until ExpireInput has something to do, -1 when nothing is pending.
 int InputDeadlineMs(const InputDecoder& d, uint64_t nowMs);
 
-}  // namespace platform::host
+}  // namespace platform

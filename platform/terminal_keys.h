@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/host/terminal_input.h"
+#include "platform/terminal_input.h"
 
-namespace platform::host {
+namespace platform {
 
-enum class NamedKey { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10 };
+enum class NamedKey { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
 
 // Modifier bits as xterm counts them (its parameter is 1 + these).
 constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4;
@@ -27,4 +27,4 @@ std::optional<KeyEvent> ByteKey(uint8_t b);
 // A typed Unicode character: its CP437 code, or the bell when it has none.
 std::optional<KeyEvent> UnicodeKey(char32_t u);
 
-}  // namespace platform::host
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/host/terminal_input.h"
+#include "platform/terminal_input.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +6,24 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace platform {
 // Readable failures: "(0,72)" for Up, "bell".
 void PrintTo(const KeyEvent& k, std::ostream* os) {
   if (k.bell) *os << "bell";
   else *os << "(" << int(k.ch) << "," << int(k.scan) << ")";
 }
-}  // namespace platform::host
+}  // namespace platform
 
 namespace {
 
-using platform::host::EscPauseFrom;
-using platform::host::EscPauseMs;
-using platform::host::ExpireInput;
-using platform::host::FeedInput;
-using platform::host::InputDeadlineMs;
-using platform::host::InputDecoder;
-using platform::host::KeyEvent;
-using platform::host::ResetDecoder;
+using platform::EscPauseFrom;
+using platform::EscPauseMs;
+using platform::ExpireInput;
+using platform::FeedInput;
+using platform::InputDeadlineMs;
+using platform::InputDecoder;
+using platform::KeyEvent;
+using platform::ResetDecoder;
 using Keys = std::vector<KeyEvent>;
 
 KeyEvent Ext(uint8_t scan) { return {0, scan}; }
