@@ -28,6 +28,7 @@ using namespace platform;
 struct Seen {
   bool ran = false;
   std::string path, tail;
+  std::string childTail;  // in the child's PSP, for a run without swapping too
   int method = 0;
   uint16_t ownParagraphs = 0;
 };
@@ -43,6 +44,8 @@ void ChildStarts() {
   seen.tail.assign(reinterpret_cast<const char*>(tail + 1), tail[0]);
   seen.method = int8_t(PeekByte(psp, uint16_t(ResidentScb + ScbSwapMethod)));
   seen.ownParagraphs = PeekWord(psp, uint16_t(ResidentDescriptor + BdSize_));
+  const uint8_t* own = MemoryAt(CurrentPsp(), 0x80);
+  seen.childTail.assign(reinterpret_cast<const char*>(own + 1), own[0]);
 }
 
 class Commands : public ::testing::Test {
@@ -133,6 +136,47 @@ TEST_F(Commands, WithoutComspecCommandComIsLookedFor) {
   EXPECT_EQ(RunCommand(""), 0);
   EXPECT_EQ(seen.path, dir.dos() + "\\COMMAND.COM");
   EXPECT_EQ(LauncherResult, 0);
+}
+
+// COMSPEC with options behind the interpreter's name: the name is run, the
+// options are its parameters, for the empty line, a line through the
+// interpreter and a pipe alike. A value of options or blanks alone names
+// no interpreter.
+TEST_F(Commands, TheInterpreterNamedWithItsOptions) {
+  SetEnv("COMSPEC", "Z:\\COMMAND.COM /E:1024");
+  EXPECT_EQ(RunCommand(""), 0);
+  ASSERT_TRUE(seen.ran);
+  EXPECT_EQ(seen.path, "Z:\\COMMAND.COM");
+  EXPECT_EQ(seen.tail, "/E:1024");
+  seen = Seen{};
+  EXPECT_EQ(RunCommand("DIR"), 0x7F) << "the shell knows no DIR";
+  EXPECT_EQ(seen.path, "Z:\\COMMAND.COM");
+  EXPECT_EQ(seen.tail, "/E:1024 /C DIR");
+  seen = Seen{};
+  EXPECT_EQ(RunCommand("echo <IN.TXT | true"), 0) << "the EXEC of the interpreter worked";
+  ASSERT_TRUE(seen.ran);
+  EXPECT_EQ(seen.childTail, "/E:1024 /C echo <IN.TXT | true");
+
+  for (const char* value : {"/E:1024", "   ", " \t/P"}) {
+    SCOPED_TRACE(value);
+    SetEnv("COMSPEC", value);
+    ComSpec.clear();
+    seen = Seen{};
+    EXPECT_EQ(RunCommand(""), InterpreterUnknown);
+    EXPECT_EQ(RunCommand("DIR"), InterpreterUnknown);
+    EXPECT_FALSE(seen.ran);
+  }
+}
+
+// A pipe runs without swapping through DOS EXEC, which needs the memory
+// above the heap: the block is cut back also when the line redirects.
+TEST_F(Commands, APipeThatRedirectsRunsWithTheBlockCutBack) {
+  uint16_t whole = UpTo(rt::HeapEnd());
+  EXPECT_EQ(RunCommand("echo <IN.TXT | true"), 0);
+  EXPECT_TRUE(seen.ran);
+  EXPECT_EQ(seen.childTail, "/C echo <IN.TXT | true");
+  EXPECT_EQ(UpTo(rt::HeapEnd()), whole) << "the block grown back";
+  EXPECT_EQ(ReadMcb(uint16_t(CurrentPsp() - 1)).size, whole);
 }
 
 TEST_F(Commands, NothingRunsWithoutHeapOrWithALineTooLong) {

@@ -1,6 +1,7 @@
 #include "platform/dos/dos_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -225,6 +226,40 @@ TEST_F(DosFiles, CreateUniqueMakesANewFileInTheDirectory) {
   std::string missing = Name("nodir") + "\\";
   EXPECT_EQ(Int21_5A_CreateUnique(missing).error, DosError::PathNotFound);
   EXPECT_EQ(missing, Name("nodir") + "\\");
+}
+
+// A file extended by a write behind its end, the way a program tests
+// for room: the space in between is taken, not left as a hole that a full
+// disk would never show.
+TEST_F(DosFiles, AWriteBehindTheEndTakesTheSpaceInBetween) {
+  uint16_t h = Create("Big.bin");
+  constexpr uint32_t size = 4u << 20;
+  ASSERT_EQ(Int21_42_Seek(h, SeekStart, int32_t(size - 1)).value, size - 1);
+  EXPECT_EQ(Write(h, "!").value, 1u);
+  Int21_3E_Close(h);
+  struct stat st;
+  ASSERT_EQ(stat(dir.hostFile("Big.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(size));
+  EXPECT_GE(uint64_t(st.st_blocks) * 512, uint64_t(size));
+}
+
+// The create for a scratch file in a shared directory: new only, for its
+// owner alone, and never through a name that appeared in the meantime.
+TEST_F(DosFiles, APrivateCreateMakesOnlyANewFileOfItsOwn) {
+  DosResult made = CreateNewPrivate(Name("scratch"), AttrHidden);
+  ASSERT_EQ(made.error, 0);
+  struct stat st;
+  ASSERT_EQ(stat(dir.hostFile("scratch").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(Int21_4300_GetAttributes(Name("scratch")).value & AttrHidden);
+  EXPECT_EQ(CreateNewPrivate(Name("SCRATCH")).error, DosError::FileExists);
+  MakeFile("target", "kept");
+  InjectBeforeCreate(1, [&](const std::string& host) {
+    ASSERT_EQ(symlink(dir.hostFile("target").c_str(), host.c_str()), 0);
+  });
+  EXPECT_EQ(CreateNewPrivate(Name("late")).error, DosError::FileExists);
+  EXPECT_EQ(Content("target"), "kept");
+  Int21_3E_Close(uint16_t(made.value));
 }
 
 TEST_F(DosFiles, DuplicatedHandlesShareTheOpenFile) {
