@@ -7,6 +7,7 @@
 #include "editor/main_loop.h"
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
+#include "errreport/plain_words.h"
 #include "errreport/reporter.h"
 #include "launcher/run_command.h"
 #include "multitask/multitasker.h"
@@ -44,6 +45,7 @@ void FillReporterConfig() {
   c.ExtraLine1 = " ";
   c.ExtraLine2 = "Diese Fehlermeldung bitte an: Thomas Brenner, Talvix BBS (FidoNet 2:2448/1701)";
   c.ExtraLine3 = "Bitte <RETURN> druecken, um das Programm zu beenden!";
+  errreport::PlainFileKind = "an event file";
 }
 
 void RunEditor() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "errreport/plain_words.h"
 #include "multitask/multitasker.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
@@ -168,6 +169,7 @@ ReporterSettings DefaultReporterConfig() {
 
 void InstallReporter() {
   ReporterConfig = DefaultReporterConfig();
+  PlainFileKind = "a file";
   // Installed twice, the reporter would hand the chain back to itself and
   // the end of the program would never come.
   if (rt::ExitProc == ReportRuntimeError) return;
@@ -260,6 +262,8 @@ void ReportRuntimeError() {
     ShowErrorReport(classAndNumber, d.Text);
     rt::GotoXY(1, rt::WhereY() + 4);
     rt::NormVideo();
+    // The same in words a Linux user looks for, below the report's screen.
+    rt::SayAfterEnd(PlainReportLine());
     // The report said it all: the run time adds no message of its own, and
     // ErrorNumber stays the exit code.
     rt::ErrorAddress = 0;

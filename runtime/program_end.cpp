@@ -19,10 +19,18 @@ namespace rt {
 ExitProcType ExitProc = nullptr;
 int16_t ErrorNumber = 0;
 uint32_t ErrorAddress = 0;
+std::string ErrorFile;
 
 namespace {
 int argCount = 0;
 char** argValues = nullptr;
+std::string afterEnd;
+
+void Ended(const ProgramEnd& end) {
+  ErrorNumber = end.code;
+  ErrorAddress = end.address;
+  ErrorFile = end.file;
+}
 
 void RunExitChain() {
   while (ExitProc) {
@@ -32,18 +40,18 @@ void RunExitChain() {
       handler();
     } catch (const ProgramEnd& end) {
       // A handler that fails ends the program anew; the rest still run.
-      ErrorNumber = end.code;
-      ErrorAddress = end.address;
+      Ended(end);
     }
   }
 }
 
-std::string Hex4(uint16_t v) {
-  char buf[5];
-  std::snprintf(buf, sizeof buf, "%04X", v);
+}  // namespace
+
+std::string AddressText(uint32_t address) {
+  char buf[10];
+  std::snprintf(buf, sizeof buf, "%04X:%04X", unsigned(address >> 16), unsigned(address & 0xFFFF));
   return buf;
 }
-}  // namespace
 
 uint32_t CodeAddress(const void* returnAddress) {
   Dl_info info;
@@ -62,6 +70,12 @@ __attribute__((noinline)) void RunError(int number) {
 }
 
 void RunErrorAt(int number, uint32_t address) { throw ProgramEnd{int16_t(number), address ? address : 1}; }
+
+void RunErrorOnFile(int number, uint32_t address, std::string_view file) {
+  throw ProgramEnd{int16_t(number), address ? address : 1, std::string(file)};
+}
+
+void SayAfterEnd(std::string line) { afterEnd = std::move(line); }
 
 int RunProgram(int argc, char** argv, void (*body)()) {
   argCount = argc;
@@ -84,11 +98,12 @@ int RunProgram(int argc, char** argv, void (*body)()) {
   InitConsole();
   ErrorNumber = 0;
   ErrorAddress = 0;
+  ErrorFile.clear();
+  afterEnd.clear();
   try {
     body();
   } catch (const ProgramEnd& end) {
-    ErrorNumber = end.code;
-    ErrorAddress = end.address;
+    Ended(end);
   } catch (const std::bad_alloc&) {
     ErrorNumber = 203;  // heap overflow
     ErrorAddress = CodeAddress(reinterpret_cast<const void*>(&RunProgram));
@@ -102,12 +117,15 @@ int RunProgram(int argc, char** argv, void (*body)()) {
     Write("Runtime error ");
     Write(long(ErrorNumber));
     Write(" at ");
-    Write(Hex4(ErrorSegment()));
-    Write(":");
-    Write(Hex4(ErrorOffset()));
+    Write(AddressText(ErrorAddress));
     WriteLn(".");
   }
   platform::CurrentPresenter().Shutdown();
+  if (!afterEnd.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", afterEnd.c_str());
+    std::fflush(stderr);
+  }
   return ErrorNumber & 0xFF;
 }
 
@@ -124,6 +142,8 @@ void ResetProgramEnd() {
   ExitProc = nullptr;
   ErrorNumber = 0;
   ErrorAddress = 0;
+  ErrorFile.clear();
+  afterEnd.clear();
 }
 
 }  // namespace rt

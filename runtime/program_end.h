@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace rt {
 
@@ -19,11 +20,19 @@ extern int16_t ErrorNumber;
 extern uint32_t ErrorAddress;
 inline uint16_t ErrorSegment() { return uint16_t(ErrorAddress >> 16); }
 inline uint16_t ErrorOffset() { return uint16_t(ErrorAddress); }
+// The file whose operation raised the run-time error (its name as the
+// program gave it, DOS form), empty when none did.
+extern std::string ErrorFile;
+
+// An error address as "SSSS:OOOO", four upper-case hexadecimal digits each:
+// the one form every report of it uses.
+std::string AddressText(uint32_t address);
 
 // Thrown to unwind to RunProgram; programs never catch these.
 struct ProgramEnd {
   int16_t code;
   uint32_t address;  // 0 for Halt
+  std::string file = {};  // as ErrorFile
 };
 
 // Ends the program normally with an exit code.
@@ -31,14 +40,21 @@ struct ProgramEnd {
 // Ends the program with a run-time error; the address is the caller's.
 [[noreturn]] void RunError(int number);
 [[noreturn]] void RunErrorAt(int number, uint32_t address);
+// The same for an operation on a file (as ErrorFile names it).
+[[noreturn]] void RunErrorOnFile(int number, uint32_t address, std::string_view file);
 // The caller's address relative to the program image, as segment:offset.
 uint32_t CodeAddress(const void* returnAddress);
 
 // Runs a program's body and then the end of the program: the handler chain,
 // the run time's own message "Runtime error N at SSSS:OOOO." when
-// ErrorAddress is still set, the presenter's shutdown. Returns the exit code.
-// std::bad_alloc becomes run-time error 203.
+// ErrorAddress is still set, the presenter's shutdown, then the line of
+// SayAfterEnd. Returns the exit code. std::bad_alloc becomes run-time
+// error 203.
 int RunProgram(int argc, char** argv, void (*body)());
+
+// One line for standard error, written once the presenter has given the
+// terminal back (below what stays on it); the last one given counts.
+void SayAfterEnd(std::string line);
 
 // The command line, as the language gives it: ParamStr(0) is the program's
 // path in DOS form.

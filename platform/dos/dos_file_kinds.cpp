@@ -44,4 +44,16 @@ bool IsPlainHostFile(const std::string& host) {
   return lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+HostFileKind KindOfHostFile(const std::string& host) {
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return HostFileKind::Missing;
+  if (S_ISDIR(st.st_mode)) return HostFileKind::Directory;
+  if (S_ISFIFO(st.st_mode)) return HostFileKind::Pipe;
+  if (S_ISSOCK(st.st_mode)) return HostFileKind::Socket;
+  if (!S_ISREG(st.st_mode)) return HostFileKind::Device;
+  if (uint64_t(st.st_size) > MaxDosFileLength) return HostFileKind::TooLong;
+  if (access(host.c_str(), W_OK) != 0) return HostFileKind::ReadOnly;
+  return HostFileKind::Plain;
+}
+
 }  // namespace platform

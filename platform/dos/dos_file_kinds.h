@@ -29,4 +29,9 @@ int OpenDosHostFile(const std::string& host, int flags, uint16_t& error);
 // (not a link, a pipe, a device or a directory).
 bool IsPlainHostFile(const std::string& host);
 
+// What stands under a host name (links followed), for telling a user why
+// DOS refused it.
+enum class HostFileKind { Missing, Directory, Pipe, Socket, Device, TooLong, ReadOnly, Plain };
+HostFileKind KindOfHostFile(const std::string& host);
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/dos/critical_error.h"
+#include "platform/dos/dos_env.h"
 
 namespace platform {
 
@@ -320,6 +321,14 @@ bool DosNamesEqual(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (DosUpperCase(uint8_t(a[i])) != DosUpperCase(uint8_t(b[i]))) return false;
   return true;
+}
+
+std::string HostNameForMessage(std::string_view dosName) {
+  for (const std::string& word : CommandLineArgs())
+    if (!word.empty() && DosNamesEqual(HostArgumentToDos(word), dosName)) return word;
+  DosPath path = ResolveDosName(dosName);
+  if (!path.error && path.drive == DriveC) return path.host;
+  return Cp437ToUtf8(dosName);
 }
 
 DosPath ResolveDosName(std::string_view name) {

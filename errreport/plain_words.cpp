@@ -1,0 +1,117 @@
+#include "errreport/plain_words.h"
+
+#include <cerrno>
+
+#include "errreport/reporter.h"
+#include "platform/dos/dos_file_kinds.h"
+#include "platform/dos/dos_names.h"
+#include "runtime/program_end.h"
+
+namespace errreport {
+
+std::string PlainFileKind = "a file";
+
+namespace {
+
+struct Words {
+  int number;
+  const char* words;
+};
+constexpr Words Table[] = {
+    {0, "a test of the error report"},
+    {1, "unknown DOS function"},
+    {2, "no such file"},
+    {3, "a directory on its path does not exist"},
+    {4, "too many open files"},
+    {5, "access denied"},
+    {6, "invalid file handle"},
+    {12, "invalid file access code"},
+    {15, "no such drive"},
+    {16, "the current directory cannot be removed"},
+    {17, "not on the same drive"},
+    {18, "no more files"},
+    {21, "the drive is not ready (no disk in it)"},
+    {100, "no whole record in the file"},
+    {101, "could not be written (is the disk full?)"},
+    {102, "no file assigned"},
+    {103, "file not open"},
+    {104, "file not open for reading"},
+    {105, "file not open for writing"},
+    {106, "not a number"},
+    {150, "the disk is write-protected"},
+    {151, "unknown unit"},
+    {152, "the drive is not ready (no disk in it)"},
+    {153, "unknown command"},
+    {154, "data error (CRC)"},
+    {155, "bad request"},
+    {156, "seek error"},
+    {157, "unknown media type"},
+    {158, "sector not found"},
+    {159, "the printer is out of paper"},
+    {160, "write fault"},
+    {161, "read fault"},
+    {162, "hardware failure"},
+    {200, "division by zero"},
+    {201, "a value out of its range"},
+    {202, "stack overflow"},
+    {203, "out of memory"},
+    {204, "invalid pointer operation"},
+    {205, "floating-point overflow"},
+    {206, "floating-point underflow"},
+    {207, "invalid floating-point operation"},
+    {208, "overlay manager not installed"},
+    {209, "overlay file read error"},
+    {210, "object not initialised"},
+    {211, "abstract method called"},
+    {212, "stream registration error"},
+    {213, "collection index out of range"},
+    {214, "collection overflow"},
+    {215, "arithmetic overflow"},
+    {216, "memory access out of bounds"},
+};
+
+constexpr int AccessDenied = 5;
+bool IsDosError(int number) { return number >= 1 && number <= 99; }
+
+// Why DOS refused the file, as far as the host shows it.
+std::string WhyDenied(const std::string& host) {
+  std::string notOurs = ", not " + PlainFileKind;
+  switch (platform::KindOfHostFile(host)) {
+    case platform::HostFileKind::Directory: return "is a directory" + notOurs;
+    case platform::HostFileKind::Pipe: return "is a pipe" + notOurs;
+    case platform::HostFileKind::Socket: return "is a socket" + notOurs;
+    case platform::HostFileKind::Device: return "is a device" + notOurs;
+    case platform::HostFileKind::TooLong: return "is 4 GiB or longer, more than a DOS file can hold";
+    case platform::HostFileKind::ReadOnly: return "may not be written (no permission, or a read-only file system)";
+    case platform::HostFileKind::Missing: return "cannot be created there (no permission, or a read-only file system)";
+    case platform::HostFileKind::Plain: break;
+  }
+  return "access denied";
+}
+}  // namespace
+
+std::string PlainWords(int number, const std::string& hostFile) {
+  if (number == AccessDenied && !hostFile.empty()) return WhyDenied(hostFile);
+  for (const Words& w : Table)
+    if (w.number == number) return w.words;
+  return "unknown error";
+}
+
+std::string PlainReportLine() {
+  std::string line = ReporterConfig.ProgramName.str();
+  if (line.empty()) line = program_invocation_short_name;
+  line += ": ";
+  std::string found;
+  if (!rt::ErrorFile.empty()) {
+    line += platform::HostNameForMessage(rt::ErrorFile) + ": ";
+    found = platform::ResolveDosName(rt::ErrorFile).host;
+  }
+  line += PlainWords(rt::ErrorNumber, found);
+  if (IsDosError(rt::ErrorNumber))
+    line += " (DOS error " + std::to_string(rt::ErrorNumber) + ")";
+  else
+    line += " (run-time error " + std::to_string(rt::ErrorNumber) + " at " + rt::AddressText(rt::ErrorAddress) + ")";
+  return line;
+}
+
+}  // namespace errreport

@@ -1,0 +1,25 @@
+// The run-time error report once more in one line of plain words, for
+// standard error, where it stays once the terminal is given back:
+// "PIVARA: /home/anna/QUARX/EVENTS.DAT: no whole record in the file
+// (run-time error 100 at 0001:315D)".
+#pragma once
+#include <string>
+
+namespace errreport {
+
+// How the line calls the program's files, with the article: "is a
+// directory, not an event file". "a file" unless the program says more.
+extern std::string PlainFileKind;
+
+// What the error number means, in English: "no whole record in the file".
+// For a file refused with DOS error 5 the words say why, from what stands
+// under its host name (a directory, a pipe, a file that may not be written).
+std::string PlainWords(int number, const std::string& hostFile = {});
+
+// The whole line for the error the program ends with (ErrorNumber,
+// ErrorAddress, ErrorFile): the program's name, the host's name of the file
+// when one was involved, the words, and the number -- "(DOS error 5)" for
+// DOS's own numbers, else "(run-time error N at SSSS:OOOO)".
+std::string PlainReportLine();
+
+}  // namespace errreport
