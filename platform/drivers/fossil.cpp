@@ -26,6 +26,7 @@ constexpr std::size_t RxCapacity = 4096;
 // for (a telnet answer) could not be sent, and it waits in the host's
 // socket buffer, where TCP holds the caller back.
 constexpr std::size_t TxCapacity = 16384;
+static_assert(TxCapacity + 3 * 2048 < FossilOutputBound, "a full buffer and the answers to one read");
 // From this many waiting bytes on, every transmit tries to move them on.
 constexpr std::size_t TxEagerSize = 4096;
 
@@ -267,6 +268,8 @@ void Int14_09_PurgeOutput(uint16_t port) {
 }
 
 void CloseFossilConnection(FossilLine& line) { CloseConnection(line); }
+
+std::size_t FossilOutputQueued() { return TheFossilLine().tx.size(); }
 
 void PumpFossilLine(FossilLine& line) {
   if (!line.connected) return;

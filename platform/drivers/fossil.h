@@ -18,6 +18,7 @@
 //   platform::Int14_01_Transmit(0, 'A');
 //   if (platform::Int14_03_Status(0) & platform::FossilDataReady) ch = platform::Int14_02_Receive(0);
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,10 @@ void FossilDetach();
 bool FossilWaitForCaller(int timeoutMs);
 // The host descriptor of the connection, -1 when there is none (tests).
 int FossilDescriptor();
+// Bytes the driver holds for the caller, telnet answers included (the
+// host's socket buffer not counted); stays below FossilOutputBound.
+std::size_t FossilOutputQueued();
+constexpr std::size_t FossilOutputBound = 1u << 20;
 
 // How long a send may wait for room before the carrier counts as lost.
 constexpr int DefaultFossilSendDeadlineMs = 30000;
