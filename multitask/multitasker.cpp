@@ -1,5 +1,6 @@
 #include "multitask/multitasker.h"
 
+#include "platform/dos/dos_idle.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/profile.h"

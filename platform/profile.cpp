@@ -5,10 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dos/dos_env.h"
-#include "platform/dos/dos_memory.h"
-#include "platform/dos/program_block.h"
-
 namespace platform {
 
 namespace {
@@ -81,11 +77,6 @@ std::string RangeOf(std::string_view key) {
   return {};
 }
 }  // namespace
-
-// Paragraphs below the first free block, then the environment block and
-// the program's block, each behind its control block.
-const uint16_t LeastConventionalKb = uint16_t(
-    (DosBlockSegment + DosBlockParagraphs + 1 + 1 + MaxEnvironmentBytes / 16 + 1 + ProgramParagraphs + 63) / 64);
 
 bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& badEntry, std::string* why) {
   std::vector<std::string_view> given;

@@ -15,8 +15,10 @@ struct DosVersion {
 };
 
 // The least conventional memory the programs start in: DOS's own blocks,
-// the largest environment DOS allows and the program's block (profile.cpp).
-extern const uint16_t LeastConventionalKb;
+// the largest environment DOS allows and the program's block. The profile
+// lies below DOS, so the number is written here and the power-on checks
+// it against DOS's layout when it is compiled (machine.cpp).
+constexpr uint16_t LeastConventionalKb = 182;
 
 struct MachineProfile {
   uint16_t conventionalKb = 640;  // LeastConventionalKb to 640

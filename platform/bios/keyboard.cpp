@@ -2,8 +2,6 @@
 
 #include <deque>
 
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_files.h"
 #include "platform/hardware/presenter.h"
 
 namespace platform {
@@ -11,7 +9,10 @@ namespace platform {
 namespace {
 constexpr int BufferKeys = 15;  // the BIOS ring holds 15 keys
 std::deque<uint16_t> buffer;
+KeyWaitHook keyWaitHook = PresentNow;
 }  // namespace
+
+void SetKeyWaitHook(KeyWaitHook hook) { keyWaitHook = hook ? hook : PresentNow; }
 
 void PushKey(uint8_t ch, uint8_t scan) {
   if (int(buffer.size()) >= BufferKeys) {
@@ -34,8 +35,7 @@ bool Int16_01_KeyAvailable(uint16_t& ax) {
 
 uint16_t Int16_00_ReadKey() {
   if (buffer.empty()) {
-    PresentNow();
-    LetGoOfReplacedFiles();
+    keyWaitHook();
     while (buffer.empty()) CurrentPresenter().PumpInput(-1);
   }
   uint16_t key = buffer.front();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/drivers/command_com.h"
+#include "platform/dos/command_tail.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
@@ -25,6 +25,7 @@ namespace platform {
 
 namespace {
 uint16_t returnCode = 0;
+Interpreter interpreter = nullptr;
 
 std::string ReadString(FarPtr at, std::size_t max) {
   std::string s;
@@ -59,6 +60,9 @@ uint16_t SpawnError(int err) {
   }
 }
 
+// The host's, installed once and kept across power-on like the presenter.
+const ChildWatch* watch = nullptr;
+
 // Runs argv with env, standard handles from fds, and waits for it.
 uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::string>& env, const int fds[3]) {
   std::vector<char*> argv, envp;
@@ -78,10 +82,9 @@ uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::st
   }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
+  // A broken pipe ends the child, whatever this process does with one.
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   sigset_t none;
@@ -89,17 +92,14 @@ uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::st
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  // The child has the keyboard: Ctrl-C is its, as under DOS.
-  struct sigaction ignore = {}, oldInt, oldQuit;
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
+  if (watch) watch->Starting();
   pid_t pid = -1;
   int err = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   uint16_t result = 0;
   if (err != 0) {
     result = SpawnError(err);
   } else {
+    if (watch) watch->Started(int(pid));
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -108,8 +108,7 @@ uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::st
     else
       returnCode = uint16_t(WEXITSTATUS(status) & 0xFF);
   }
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (watch) watch->Ended();
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : high)
@@ -120,7 +119,12 @@ uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::st
 
 uint8_t ChildPatternByte(uint32_t offset) { return uint8_t("CHILD RUNS "[offset % 11]); }
 
-void ResetExec() { returnCode = 0; }
+void ResetExec() {
+  returnCode = 0;
+  interpreter = nullptr;
+}
+
+void SetInterpreter(Interpreter arguments) { interpreter = arguments; }
 
 uint16_t Int21_4D_ReturnCode() {
   uint16_t code = returnCode;
@@ -137,7 +141,8 @@ DosResult Int21_4B00_Exec(FarPtr pathAt, FarPtr block) {
   if (p.isDir) return DosFail(DosError::AccessDenied);
   std::vector<std::string> args;
   if (p.drive == DriveZ) {
-    args = CommandComArguments(tail);
+    if (!interpreter) return DosFail(DosError::FileNotFound);
+    args = interpreter(tail);
   } else {
     if (access(p.host.c_str(), X_OK) != 0) return DosFail(DosError::AccessDenied);
     args.push_back(p.host);
@@ -186,6 +191,16 @@ DosResult Int21_4B00_Exec(FarPtr pathAt, FarPtr block) {
   FreeBlocksOf(child);
   if (nullFd >= 0) close(nullFd);
   return error ? DosFail(error) : DosOk();
+}
+
+void SetChildWatch(const ChildWatch* w) { watch = w; }
+
+void HoldProgramEnd() {
+  if (watch) watch->Hold();
+}
+
+void ReleaseProgramEnd() {
+  if (watch) watch->Release();
 }
 
 }  // namespace platform

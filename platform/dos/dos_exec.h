@@ -1,7 +1,7 @@
 // EXEC (interrupt 21h function 4B00h) of host programs, and the return
 // code of the last child (4Dh). The DOS path leads to a host file, which
-// must be executable; Z:\COMMAND.COM runs the host's shell (see
-// platform/command_com.h). The command tail becomes the argument list as a
+// must be executable; Z:\COMMAND.COM runs the host's shell through the
+// interpreter the drivers install (platform/drivers/command_com.h). The command tail becomes the argument list as a
 // DOS C run time splits it, the environment block the child's environment
 // (PATH and the temporary directories in host form again), and handles 0
 // to 2 of the job file table in force its standard input, output and
@@ -13,6 +13,9 @@
 // stays resident meanwhile.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_errors.h"
 #include "platform/hardware/memory.h"
@@ -35,10 +38,35 @@ DosResult Int21_4B00_Exec(FarPtr path, FarPtr parameterBlock);
 // DOS answers 0 afterwards.
 uint16_t Int21_4D_ReturnCode();
 
+// Whoever owns the host's signals and terminal (platform/host/
+// terminal_modes.h) is told of every child: Starting before it is started,
+// Started with its process id once it runs, Ended once it has ended in
+// whatever way, before anything else happens. A child run holds the
+// program's end (an ending signal waits for the child's end); Hold and
+// Release hold it longer, nested.
+struct ChildWatch {
+  void (*Starting)();
+  void (*Started)(int pid);
+  void (*Ended)();
+  void (*Hold)();
+  void (*Release)();
+};
+void SetChildWatch(const ChildWatch* watch);
+// For the launcher, while the program's memory lies on a swap medium: an
+// ending signal that comes meanwhile takes its course at the release,
+// once the program is whole again.
+void HoldProgramEnd();
+void ReleaseProgramEnd();
+
 // The bytes a child's memory is filled with while it runs.
 uint8_t ChildPatternByte(uint32_t offset);
 
-// Power-on: no child has run.
+// The interpreter of drive Z: turns a command tail into the host
+// arguments that run it; without one, Z:\COMMAND.COM is not found.
+using Interpreter = std::vector<std::string> (*)(std::string_view tail);
+void SetInterpreter(Interpreter arguments);
+
+// Power-on: no child has run, no interpreter is installed.
 void ResetExec();
 
 }  // namespace platform

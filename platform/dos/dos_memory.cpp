@@ -1,7 +1,5 @@
 #include "platform/dos/dos_memory.h"
 
-#include "platform/dos/psp.h"
-
 namespace platform {
 
 namespace {
@@ -85,6 +83,13 @@ void WriteMcb(uint16_t mcbSegment, const Mcb& mcb) {
   PokeWord(mcbSegment, 1, mcb.owner);
   PokeWord(mcbSegment, 3, mcb.size);
 }
+
+uint16_t CurrentPsp() {
+  RequirePoweredOn("the current PSP");
+  return PeekWord(DosDataSegment, CurrentPspOffset);
+}
+
+void SetCurrentPsp(uint16_t psp) { PokeWord(DosDataSegment, CurrentPspOffset, psp); }
 
 uint16_t ConventionalTop() { return top; }
 

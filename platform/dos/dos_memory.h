@@ -24,6 +24,11 @@ constexpr uint16_t DosBlockParagraphs = 0x003F;
 constexpr uint16_t EmsFrameSegment = 0xE000;    // 64 KB, four 16 KB pages
 constexpr uint16_t ColourTextSegment = 0xB800;
 
+// The running program's PSP (interrupt 21h functions 62h and 50h), kept
+// in DOS's variables; new blocks belong to it.
+uint16_t CurrentPsp();
+void SetCurrentPsp(uint16_t psp);
+
 // MCB fields.
 constexpr uint8_t McbMiddle = 'M', McbLast = 'Z';
 constexpr uint16_t OwnerFree = 0x0000, OwnerDos = 0x0008;

@@ -3,16 +3,8 @@
 #include <algorithm>
 
 #include "platform/dos/dos_memory.h"
-#include "platform/machine.h"
 
 namespace platform {
-
-uint16_t CurrentPsp() {
-  EnsurePoweredOn();
-  return PeekWord(DosDataSegment, CurrentPspOffset);
-}
-
-void SetCurrentPsp(uint16_t psp) { PokeWord(DosDataSegment, CurrentPspOffset, psp); }
 
 void BuildPsp(uint16_t psp, uint16_t parent, uint16_t environment, uint16_t top, std::string_view tail) {
   FillMemory(Linear(psp, 0), 0, 0x100);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/hardware/memory.h"
+#include "platform/dos/dos_memory.h"
 
 namespace platform {
 
@@ -20,10 +20,6 @@ constexpr uint16_t PspFcb1 = 0x5C;
 constexpr uint16_t PspFcb2 = 0x6C;
 constexpr uint16_t PspCommandTail = 0x80;     // length byte, text, carriage return
 constexpr uint16_t PspHandleTableSize = 20;
-
-// The running program's PSP (interrupt 21h functions 62h and 50h).
-uint16_t CurrentPsp();
-void SetCurrentPsp(uint16_t psp);
 
 // Writes a fresh PSP at segment psp: INT 20h at its start, the block's top,
 // the parent, the environment, a job file table of its own (every entry

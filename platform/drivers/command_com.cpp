@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/dos/command_tail.h"
+#include "platform/dos/dos_exec.h"
 #include "platform/dos/dos_names.h"
 
 namespace platform {
 
 namespace {
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-
 std::string ShellQuoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -39,73 +39,26 @@ std::string InteractiveShell() {
   return shell && *shell ? shell : "/bin/sh";
 }
 
-bool Operator(char c) { return c == '<' || c == '>' || c == '|'; }
-
-struct Token {
-  std::string text;
-  bool isOperator = false;
-};
-
-// The words of a command tail as a DOS C run time's start-up splits them;
-// with operators, an unquoted <, >, >> or | also ends a word and is a
-// token of its own (the interpreter's redirections and pipes).
-std::vector<Token> TailTokens(std::string_view tail, bool operators) {
-  std::vector<Token> out;
-  std::size_t i = 0;
-  while (true) {
-    while (i < tail.size() && Blank(tail[i])) ++i;
-    if (i >= tail.size()) break;
-    if (operators && Operator(tail[i])) {
-      std::size_t n = tail[i] == '>' && i + 1 < tail.size() && tail[i + 1] == '>' ? 2 : 1;
-      out.push_back({std::string(tail.substr(i, n)), true});
-      i += n;
-      continue;
-    }
-    std::string arg;
-    bool quoted = false;
-    while (i < tail.size() && (quoted || !(Blank(tail[i]) || (operators && Operator(tail[i]))))) {
-      char c = tail[i];
-      if (c == '\\' && i + 1 < tail.size() && tail[i + 1] == '"') {
-        arg += '"';
-        i += 2;
-      } else if (c == '"') {
-        quoted = !quoted;
-        ++i;
-      } else {
-        arg += c;
-        ++i;
-      }
-    }
-    out.push_back({arg});
-  }
-  return out;
-}
 }  // namespace
-
-std::vector<std::string> SplitCommandTail(std::string_view tail) {
-  std::vector<std::string> out;
-  for (auto& t : TailTokens(tail, false)) out.push_back(std::move(t.text));
-  return out;
-}
 
 std::vector<std::string> CommandComArguments(std::string_view tail) {
   // Find /C among the leading words; everything before it is an option.
   std::size_t i = 0;
   while (true) {
-    while (i < tail.size() && Blank(tail[i])) ++i;
+    while (i < tail.size() && CommandTailBlank(tail[i])) ++i;
     if (i >= tail.size()) return {InteractiveShell()};
     if (i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'C' || tail[i + 1] == 'c') &&
-        (i + 2 == tail.size() || Blank(tail[i + 2]))) {
+        (i + 2 == tail.size() || CommandTailBlank(tail[i + 2]))) {
       i += 2;
       break;
     }
     if (tail[i] != '/') return {InteractiveShell()};  // no /C: an interactive shell, as DOS's /P or /E alone
-    while (i < tail.size() && !Blank(tail[i])) ++i;
+    while (i < tail.size() && !CommandTailBlank(tail[i])) ++i;
   }
   std::string_view line = tail.substr(i);
-  while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && CommandTailBlank(line.front())) line.remove_prefix(1);
   std::size_t wordEnd = 0;
-  while (wordEnd < line.size() && !Blank(line[wordEnd]) && line[wordEnd] != '<' && line[wordEnd] != '>' &&
+  while (wordEnd < line.size() && !CommandTailBlank(line[wordEnd]) && line[wordEnd] != '<' && line[wordEnd] != '>' &&
          line[wordEnd] != '|')
     ++wordEnd;
   std::string_view word = line.substr(0, wordEnd), rest = line.substr(wordEnd);
@@ -120,11 +73,13 @@ std::vector<std::string> CommandComArguments(std::string_view tail) {
     // character kept (the shell would eat backslashes); the interpreter's
     // redirections and pipes stay the shell's.
     std::string command = ShellQuoted(host);
-    for (const Token& t : TailTokens(rest, true))
+    for (const CommandTailToken& t : CommandTailTokens(rest, true))
       command += " " + (t.isOperator ? t.text : ShellQuoted(Cp437ToUtf8(t.text)));
     return {"/bin/sh", "-c", command};
   }
   return {"/bin/sh", "-c", Cp437ToUtf8(line)};
 }
+
+void InstallCommandCom() { SetInterpreter(CommandComArguments); }
 
 }  // namespace platform

@@ -15,9 +15,7 @@ namespace platform {
 // length byte and the carriage return).
 std::vector<std::string> CommandComArguments(std::string_view tail);
 
-// Splits a command tail into arguments as a DOS C run time does: blanks
-// and tabs separate, double quotes group (a backslash before a quote keeps
-// it), the quotes themselves are dropped.
-std::vector<std::string> SplitCommandTail(std::string_view tail);
+// Power-on: EXEC runs Z:\COMMAND.COM through CommandComArguments.
+void InstallCommandCom();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dos/dos_idle.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/presenter.h"
 #include "platform/profile.h"

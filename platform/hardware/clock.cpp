@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "platform/machine.h"
 #include "platform/hardware/memory.h"
 
 namespace platform {
@@ -78,6 +77,9 @@ uint64_t MonotonicMs() {
 void AdvanceClockForTests(uint64_t ms) { testAdvanceMs += ms; }
 
 void ResetClock() {
+  fixed = false;
+  offsetSeconds = 0;
+  testAdvanceMs = 0;
   long ns;
   struct tm lt = LocalNow(ns);
   uint64_t ms = uint64_t(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000u + uint64_t(ns / 1000000);
@@ -91,7 +93,7 @@ void ResetClock() {
 // 1573040 ticks a day (18.2065 a second), counted on the monotonic clock
 // so that they never jump when the host's time is set.
 uint32_t BiosTicks() {
-  EnsurePoweredOn();
+  RequirePoweredOn("the BIOS tick count");
   uint64_t now = MonotonicMs();
   uint64_t scaled = (now - ticksUpdatedMs) * TicksPerDay + tickRemainder;
   ticksUpdatedMs = now;

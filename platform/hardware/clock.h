@@ -22,7 +22,8 @@ uint32_t BiosTicks();
 constexpr uint16_t BiosTicksOffset = 0x6C, BiosMidnightOffset = 0x70;
 constexpr uint32_t TicksPerDay = 1573040;
 
-// Power-on: the tick count from the host's time of day.
+// Power-on: the host's clock again (no fixed time, nothing advanced), the
+// tick count from its time of day.
 void ResetClock();
 
 // Milliseconds on the host's monotonic clock.

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <map>
 
-#include "platform/hardware/presenter.h"
-
 namespace platform {
 
 namespace {
@@ -39,13 +37,6 @@ void ClearIssuedInterrupts() { issued.clear(); }
 
 void NoteInterrupt(uint8_t number, uint16_t ax) {
   if (recording && issued.size() < MaxRecorded) issued.push_back({number, ax});
-}
-
-// The DOS idle call. On the host it is where a waiting program sleeps: the
-// screen is shown, then the process blocks on input for a short while.
-void Int28_Idle() {
-  NoteInterrupt(0x28, 0);
-  IdleUntilInput(IdleTimeoutMs);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // The interrupt vector table at 0000:0000, far entry points that lead to
-// the virtual PC's own code, the DOS idle call, and the record of issued
-// interrupts that tests read. (The multitasker probes live in
-// platform/multitasker_probes.h.)
+// the virtual PC's own code, and the record of issued interrupts that tests
+// read. (The DOS idle call lives in platform/dos/dos_idle.h, the
+// multitasker probes in platform/drivers/multitasker_probes.h.)
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -36,11 +36,6 @@ bool CallFar(FarPtr at, Registers& regs);
 // Interrupt 21h functions 35h and 25h: the vector of an interrupt.
 FarPtr Int21_35_GetVector(uint8_t number);
 void Int21_25_SetVector(uint8_t number, FarPtr handler);
-
-// The DOS idle interrupt: presents the screen, then blocks until host
-// input arrives or IdleTimeoutMs pass.
-void Int28_Idle();
-constexpr int IdleTimeoutMs = 50;
 
 // Every interrupt a test may want to see is recorded here while recording
 // is on: the interrupt number and AX as issued.

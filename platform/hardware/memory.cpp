@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -80,6 +82,17 @@ void FillMemory(uint32_t linear, uint8_t value, std::size_t count) {
   Pieces(linear, count, [&](uint32_t at, std::size_t, std::size_t n) { std::memset(Arena + at, value, n); });
 }
 
-void ClearMemory() { std::memset(Arena, 0, sizeof Arena); }
+namespace {
+bool cleared = false;
+}  // namespace
+
+void ClearMemory() {
+  std::memset(Arena, 0, sizeof Arena);
+  cleared = true;
+}
+
+void RequirePoweredOn(const char* what) {
+  if (!cleared) throw std::logic_error(std::string(what) + " was asked for before the machine was powered on");
+}
 
 }  // namespace platform

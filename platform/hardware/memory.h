@@ -58,8 +58,11 @@ void CopyToMemory(uint32_t linear, const void* from, std::size_t count);
 void MoveMemory(uint32_t toLinear, uint32_t fromLinear, std::size_t count);
 void FillMemory(uint32_t linear, uint8_t value, std::size_t count);
 
-// Everything back to zero.
+// Everything back to zero; power-on starts with it.
 void ClearMemory();
+// The parts that keep their state in the arena cannot answer before the
+// first power-on: they throw std::logic_error naming what was asked for.
+void RequirePoweredOn(const char* what);
 
 // Paragraphs (16 bytes) for a number of bytes, rounded up.
 constexpr uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15) / 16; }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos/dos_directory.h"
 #include "platform/hardware/clock.h"
-#include "platform/dos/dos_files.h"
 
 namespace platform {
 
@@ -25,15 +23,11 @@ std::vector<int> waitDescriptors;
 void SetPresenter(const Presenter* presenter) { current = presenter ? presenter : &silent; }
 const Presenter& CurrentPresenter() { return *current; }
 
+void ResetPresenterTiming() { lastPresentMs = MonotonicMs(); }
+
 void PresentNow() {
   lastPresentMs = MonotonicMs();
   current->Present();
-}
-
-void IdleUntilInput(int timeoutMs) {
-  PresentNow();
-  LetGoOfReplacedFiles();
-  current->PumpInput(timeoutMs);
 }
 
 void AddWaitDescriptor(int fd) {

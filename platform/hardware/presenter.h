@@ -36,17 +36,16 @@ void PresentNow();
 // long work (a progress bar) stays visible. Cheap to call often.
 void PresentIfDue();
 
-// What a waiting program does on the host: show the screen, then sleep until
-// host input arrives or timeoutMs pass.
-void IdleUntilInput(int timeoutMs);
-
-// More descriptors for the waits (a serial line's socket): IdleUntilInput
+// More descriptors for the waits (a serial line's socket): the idle wait
 // and the key waits also return when one of them has data to read. Its
 // owner reads it; while it stays unread, a wait returns at once.
 void AddWaitDescriptor(int fd);
 void RemoveWaitDescriptor(int fd);
 // For the presenters' waits: the descriptors added, and how many.
 const int* WaitDescriptors(std::size_t& count);
+
+// Power-on: the interval of PresentIfDue counts from now.
+void ResetPresenterTiming();
 
 // The interval after which PresentIfDue presents.
 constexpr int PresentIntervalMs = 30;

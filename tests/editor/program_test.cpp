@@ -289,6 +289,7 @@ TEST_F(Program, ContestNoticeOnlyUntilTheEndOfAugust1996) {
       for (int row : {13, 17}) EXPECT_EQ(Trimmed(Text(10, row, 59)), "") << row;
       // Any key takes it away, and the main screen is back.
       testsupport::FreshMachine();
+      platform::SetClock(c.date, {12, 0, 0, 0});  // power-on brought the host's clock back
       ScriptKey(' ');
       EXPECT_EQ(RunPivara({editor::EventFileName}), std::nullopt);
       EXPECT_EQ(ScreenBytes(), mainScreen);

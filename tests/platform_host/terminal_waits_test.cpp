@@ -15,6 +15,7 @@
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_plain.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos_idle.h"
 #include "platform/hardware/presenter.h"
 
 namespace {

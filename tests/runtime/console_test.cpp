@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_idle.h"
 #include "platform/dos/dos_files.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/bios/keyboard.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/dos/dos_names.h"
+#include "platform/machine.h"
 #include "tests/support/support.h"
 
 using namespace platform;
@@ -19,6 +20,7 @@ const char* const Controlled[] = {"PATH", "COMSPEC", "TMP", "TEMP", "TEMP4DOS", 
 class DosEnv : public ::testing::Test {
  protected:
   void SetUp() override {
+    PowerOn();
     for (const char* name : Controlled) {
       const char* v = std::getenv(name);
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);

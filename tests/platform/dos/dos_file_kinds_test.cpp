@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_idle.h"
 #include "platform/hardware/presenter.h"
 #include "tests/platform/dos/dos_fixture.h"
 
