@@ -102,6 +102,20 @@ class SwapMedia : public ::testing::Test {
     ASSERT_TRUE(Int21_49_Free(uint16_t(child.value)).ok());
     ASSERT_TRUE(Int21_4A_Resize(psp, size).ok());
   }
+  // On a machine without EMS and XMS, the program with its further blocks
+  // swapped out to the swap file; the file's host path (empty on failure).
+  std::string SwapOutToTheFile() {
+    MachineProfile p;
+    p.emsKb = 0;
+    p.xmsKb = 0;
+    Start(p);
+    OwnFurtherBlocks();
+    uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
+    std::string name;
+    ChooseSwapFile(flags, name);
+    if (PrepareSwap(flags, name) != SwapFile || SwapOut() != 0) return {};
+    return DosPathFor(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+  }
   void RoundTrip(uint16_t flags, int8_t method) {
     OwnFurtherBlocks();
     std::string name;
@@ -365,17 +379,8 @@ TEST_F(SwapMedia, ALinkPlantedAtTheSwapFilesNameIsNeverFollowed) {
 // very image. It is not swapped in (the program cannot go on, which ends
 // it with exit code 255) and it is not deleted.
 TEST_F(SwapMedia, AFilePutInTheSwapFilesPlaceIsNeitherReadNorDeleted) {
-  MachineProfile p;
-  p.emsKb = 0;
-  p.xmsKb = 0;
-  Start(p);
-  OwnFurtherBlocks();
-  uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
-  std::string name;
-  ChooseSwapFile(flags, name);
-  ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
-  ASSERT_EQ(SwapOut(), 0);
-  const std::string host = DosPathFor(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+  const std::string host = SwapOutToTheFile();
+  ASSERT_FALSE(host.empty());
   const std::string image = testsupport::ReadHostFile(host);
   ASSERT_FALSE(image.empty());
   std::filesystem::rename(host, dir.hostFile("moved"));
@@ -389,20 +394,11 @@ TEST_F(SwapMedia, AFilePutInTheSwapFilesPlaceIsNeitherReadNorDeleted) {
 // land (the own block, a further block's descriptor or its data), the
 // swap-in says the program cannot go on, and the file is gone.
 TEST_F(SwapMedia, ADamagedImageIsNeverRun) {
-  MachineProfile p;
-  p.emsKb = 0;
-  p.xmsKb = 0;
   enum Where { OwnBlock, Descriptor, LastByte };
   for (Where where : {OwnBlock, Descriptor, LastByte}) {
     SCOPED_TRACE(where == OwnBlock ? "the own block" : where == Descriptor ? "a descriptor" : "the last byte");
-    Start(p);
-    OwnFurtherBlocks();
-    uint16_t flags = SwapToFile | HiddenSwapFile | KeepEnvironment;
-    std::string name;
-    ChooseSwapFile(flags, name);
-    ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
-    ASSERT_EQ(SwapOut(), 0);
-    const std::string host = DosPathFor(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
+    const std::string host = SwapOutToTheFile();
+    ASSERT_FALSE(host.empty());
     // The own block from behind the resident part, then the first further
     // block's descriptor (its size field), ..., the last block's last byte.
     const uint32_t ownBytes = (uint32_t(ReadMcb(uint16_t(psp - 1)).size) - ResidentParagraphs) * 16;
