@@ -14,7 +14,7 @@ INSTALL_TARGETS  := PIVARA promo_program
 INSTALL_PROGRAMS := editor/PIVARA promo/promo
 MAN_PAGES        := man/pivara.1 man/promo.1
 
-.PHONY: run test build setup asan-test bench clean install uninstall fuzz crash-test
+.PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test
 
 setup:
 	@bash scripts/setup
@@ -32,6 +32,11 @@ run: setup $(BUILD)/build.ninja
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every test program once in one process, its tests shuffled with a fixed
+# seed (SHUFFLE_SEED), so that state one test leaves for the next shows.
+shuffle-test: build
+	@bash scripts/shuffled-tests $(BUILD)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: setup
