@@ -44,18 +44,23 @@ OptionChoice ChooseOption(const ProgramOptions& options, const std::vector<std::
     return choice;
   };
 
+  auto unknown = [&](const std::string& arg) {
+    std::string why = "unknown option " + Quoted(arg);
+    if (options.takesOperands) why += "; a file of that name is given as ./" + arg;
+    return refuse(why);
+  };
+  // A lone "-", the usual name of standard input, is an operand of an
+  // option; the program's own operands are files, where it stays refused.
+  bool loneDash = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.empty() || arg[0] != '-') {
+    if (arg.empty() || arg[0] != '-' || arg == "-") {
+      loneDash = loneDash || arg == "-";
       choice.operands.push_back(int(i));
       continue;
     }
     const ProgramOption* option = FindOption(options, arg);
-    if (!option) {
-      std::string why = "unknown option " + Quoted(arg);
-      if (options.takesOperands) why += "; a file of that name is given as ./" + arg;
-      return refuse(why);
-    }
+    if (!option) return unknown(arg);
     if (option->modifies != NoOption) {
       modifiers.push_back(option);
       continue;
@@ -73,6 +78,7 @@ OptionChoice ChooseOption(const ProgramOptions& options, const std::vector<std::
     choice.modifiers.push_back(m->action);
   }
 
+  if (loneDash && (!action || action->operandCount == 0)) return unknown("-");
   if (action) {
     if (int(choice.operands.size()) != action->operandCount) {
       if (action->operandCount == 0)

@@ -1,7 +1,8 @@
 // The host's kind of command-line options ("--help", "--version", "-h"):
 // one table per program says which exist, how many operands each takes
 // and which go only with another; everything else that starts with "-"
-// is refused. A file whose name starts with "-" is still given as ./-NAME.
+// is refused. A file whose name starts with "-" is still given as ./-NAME;
+// a lone "-" (standard input) is an operand of an option that takes one.
 #pragma once
 #include <span>
 #include <string>

@@ -1,6 +1,7 @@
 // The host's command-line options: one table decides what is an option,
 // what it takes and what goes with what; everything else with a leading
-// "-" is refused with one line and exit code 2.
+// "-" is refused with one line and exit code 2, a lone "-" but as the
+// operand of an option.
 #include "runtime/program_options.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,9 @@ const Case kCases[] = {
     {"UnknownShortOption", {"-x", "a.dat"}, true, 0, {}, false,
      "unknown option \"-x\"; a file of that name is given as ./-x"},
     {"LoneDash", {"-"}, true, 0, {}, false, "unknown option \"-\"; a file of that name is given as ./-"},
+    {"LoneDashBesideAFile", {"a.dat", "-"}, true, 0, {}, false, "unknown option \"-\"; a file of that name is given as ./-"},
+    {"LoneDashIsAnOperandOfAnOption", {"--copy", "-", "b"}, true, Copy, {1, 2}, false, ""},
+    {"LoneDashToAnOptionWithout", {"--help", "-"}, true, 0, {}, false, "unknown option \"-\"; a file of that name is given as ./-"},
     {"UnknownAfterAKnownOne", {"--help", "--bogus"}, true, 0, {}, false,
      "unknown option \"--bogus\"; a file of that name is given as ./--bogus"},
     {"NamesAreExact", {"--HELP"}, true, 0, {}, false,
