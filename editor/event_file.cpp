@@ -79,16 +79,17 @@ void CreateEventFile() {
   rt::IOChecking = false;
   rt::Write(fresh, RecordBuffer);
   rt::Flush(fresh);
-  rt::Close(fresh);
-  // A plain rename: it never replaces a file that appeared meanwhile.
+  // A plain rename: it never replaces a file that appeared meanwhile. The
+  // file is held open until it has its name, so that no other program
+  // takes it meanwhile for a left-over.
   rt::Rename(fresh, EventFileName);
   int error = rt::IOResult();
   if (error) {
-    if (fresh.state != rt::FileState::Closed) rt::Close(fresh);
-    rt::IOResult();
     rt::Erase(fresh);
     rt::IOResult();
   }
+  if (fresh.state != rt::FileState::Closed) rt::Close(fresh);
+  if (int closing = rt::IOResult(); !error) error = closing;
   rt::IOChecking = checking;
   if (error) rt::RunError(error);
   rt::Assign(EventFile, EventFileName);
@@ -104,8 +105,10 @@ std::string RebuildFileBeside(std::string_view eventFileName) {
 
 void CreateRebuildFile(rt::TypedFile<EventRecord>& f, const std::string& name) {
   rt::Assign(f, name);
-  // The erase refuses what is not a plain file, with the report.
-  if (platform::Int21_4300_GetAttributes(name).ok()) rt::Erase(f);
+  // A file another program holds open there is its rebuild, still running:
+  // it is left alone (error 32). The erase refuses what is not a plain
+  // file, with the report.
+  if (platform::Int21_4300_GetAttributes(name).ok()) rt::EraseUnused(f);
   rt::RewriteNew(f);
 }
 

@@ -72,10 +72,13 @@ void CreateEventFile();
 // The rebuild file for an event file: "PIVARA.TMP" in the same directory,
 // or "PIVARA.$$$" when the event file is itself called PIVARA.TMP.
 std::string RebuildFileBeside(std::string_view eventFileName);
-// Binds f to name and creates it afresh. A plain file left there by a run
-// that ended early is removed first; anything else under the name (a link,
-// a directory, a pipe, a device) is refused with the report and left as it
-// is, so the rebuild can never write into another file.
+// Binds f to name and creates it afresh, held open in compatibility mode,
+// so that no other program opens it until it is closed. A plain file left
+// there by a run that ended early is removed first; one that another
+// program holds open is its rebuild still running, and is refused with the
+// report (error 32); anything else under the name (a link, a directory, a
+// pipe, a device) is refused with the report and left as it is, so the
+// rebuild can never write into another file.
 void CreateRebuildFile(rt::TypedFile<EventRecord>& f, const std::string& name);
 // The event file's full name, a link followed to the file it leads to.
 std::string TrueEventFileName();

@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_sharing.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 
@@ -46,6 +47,8 @@ std::string Shown(const std::string& dosName) { return platform::Cp437ToUtf8(dos
 }
 
 std::string ErrorText(int number) {
+  // The message table has no text for it.
+  if (number == platform::SharingViolation) return "error 32 (in use by another program)";
   errreport::ErrorDescription d =
       errreport::Lookup(errreport::DefaultClassNames(), errreport::DefaultMessageTable(), number);
   return "error " + std::to_string(number) + " (" + platform::Cp437ToUtf8(d.Text) + ")";
@@ -57,11 +60,13 @@ void Check(const std::string& doing, const std::string& dosName) {
 }
 
 // A file written only part of the way is not left behind.
+// It is removed while still held, so that no other program can take it
+// meanwhile.
 void Discard(rt::File& f) {
   rt::IOResult();
-  rt::Close(f);
-  rt::IOResult();
   rt::Erase(f);
+  rt::IOResult();
+  if (f.state != rt::FileState::Closed) rt::Close(f);
   rt::IOResult();
 }
 
@@ -121,25 +126,37 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
   if (Truename(through) == Truename(textFile))
     Fail(Shown(textFile) + " has the name of the file the event file is written through; rename the text first");
 
+  // Held open until it is replaced, so that no other program opens it
+  // meanwhile: an editor could put its own rebuild in its place.
+  rt::TypedFile<EventRecord> held;
+  if (exists) {
+    rt::FileMode = platform::OpenReadWrite;
+    rt::Assign(held, target);
+    rt::Reset(held);
+    if (int e = rt::IOResult()) Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e));
+  }
   rt::TypedFile<EventRecord> fresh;
   CreateRebuildFile(fresh, through);
   if (int e = rt::IOResult())
     Fail("cannot create " + Shown(through) + " to write " + Shown(eventFile) + " through: " + ErrorText(e));
   for (const EventRecord& r : text.records) rt::Write(fresh, r);
   rt::Flush(fresh);
-  rt::Close(fresh);
   if (int e = rt::IOResult()) {
     Discard(fresh);
     Fail("cannot write " + Shown(through) + ": " + ErrorText(e));
   }
-  // Without --force a plain rename, which never replaces a file that
-  // appeared meanwhile.
-  if (exists) rt::Replace(fresh, target);
+  // Renamed while still open. Without --force a plain rename, which never
+  // replaces a file that appeared meanwhile.
+  if (exists) rt::ReplaceHeld(fresh, target, held, platform::StampOf(uint16_t(held.handle)));
   else rt::Rename(fresh, target);
   if (int e = rt::IOResult()) {
     Discard(fresh);
     Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e));
   }
+  // Its data was on the disk before the rename: what the closes say now
+  // changes nothing.
+  rt::Close(fresh);
+  if (exists) rt::Close(held);
 }
 
 }  // namespace editor

@@ -7,6 +7,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_sharing.h"
 #include "runtime/program_end.h"
 
 namespace rt {
@@ -473,6 +474,13 @@ RT_ENTRY void Erase(File& f) {
   if (!r.ok()) Fail(r.error, at);
 }
 
+RT_ENTRY void EraseUnused(File& f) {
+  const void* at = RT_CALLER;
+  if (Skip(at)) return;
+  if (!f.assigned) return Fail(NotAssigned, at);
+  if (uint16_t error = platform::DeleteIfUnused(f.name)) Fail(error, at);
+}
+
 RT_ENTRY void Rename(File& f, std::string_view newName) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
@@ -487,6 +495,17 @@ RT_ENTRY void Replace(File& f, std::string_view target) {
   if (Skip(at)) return;
   if (!f.assigned) return Fail(NotAssigned, at);
   platform::DosResult r = platform::ReplaceFile(f.name, target);
+  if (!r.ok()) return Fail(r.error, at);
+  f.name = std::string(target);
+}
+
+RT_ENTRY void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp& stamp) {
+  const void* at = RT_CALLER;
+  if (Skip(at)) return;
+  if (!f.assigned) return Fail(NotAssigned, at);
+  if (!IsOpen(f) || !IsOpen(held)) return Fail(NotOpen, at);
+  platform::DosResult r =
+      platform::ReplaceHeldFile(f.name, target, uint16_t(f.handle), uint16_t(held.handle), stamp);
   if (!r.ok()) return Fail(r.error, at);
   f.name = std::string(target);
 }

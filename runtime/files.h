@@ -33,10 +33,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_sharing.h"
+
 namespace rt {
 
 // Open mode used by Reset: 0 read, 1 write, 2 read and write (default).
-// Sharing bits (4..7) are accepted and ignored.
+// The sharing mode in bits 4-6 goes to DOS with it (0, compatibility mode,
+// unless a program asks for another); Rewrite always opens in
+// compatibility mode, as DOS's create does.
 extern uint8_t FileMode;
 extern bool IOChecking;
 // The pending error number and clears it (0 = none).
@@ -99,11 +103,21 @@ void Flush(File& f);
 void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done = nullptr);
 void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* done = nullptr);
 void Erase(File& f);                       // the file must be closed
-void Rename(File& f, std::string_view newName);  // the file must be closed
-// Renames the closed file over target, which is replaced in one step: it
-// holds either its old data or f's, and is never missing. Errors as Rename,
+// Erase, only when no other program has the file open: else DOS error 32,
+// and the file stays.
+void EraseUnused(File& f);
+// Rename and Replace leave an open file open, under its new name.
+void Rename(File& f, std::string_view newName);
+// Renames the file over target, which is replaced in one step: it holds
+// either its old data or f's, and is never missing. Errors as Rename,
 // except that an existing target is no error.
 void Replace(File& f, std::string_view target);
+
+// Replace, for a file put in the place of one the program holds open as
+// held: only while the names still lead to these two files and no program
+// has written to held since stamp was taken (else DOS error 32, and nothing
+// has moved). Checked last before the rename.
+void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp& stamp);
 
 // A file of T: records of sizeof(T) bytes.
 template <class T>

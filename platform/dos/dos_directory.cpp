@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -17,6 +18,7 @@
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_sharing.h"
 
 namespace platform {
 
@@ -159,8 +161,10 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
   return DosOk();
 }
 
-DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
-  if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
+namespace {
+// ReplaceFile without the fault hook; stillSo, when given, is asked last
+// before the rename, and the replacement is refused (32) when it says no.
+DosResult Replace(std::string_view oldName, std::string_view newName, const std::function<bool()>& stillSo) {
   DosPath from, to;
   if (uint16_t error = ResolveMove(oldName, newName, from, to)) return DosFail(error);
   if (from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
@@ -183,6 +187,10 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
   // go of, not inside the rename: freeing a large file can take longer than
   // writing it, and the user should not wait for that.
   int replaced = to.exists ? open(to.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  if (stillSo && !stillSo()) {
+    if (replaced >= 0) close(replaced);
+    return DosFail(SharingViolation);
+  }
   if (rename(from.host.c_str(), to.host.c_str()) != 0) {
     if (replaced >= 0) close(replaced);
     return DosFail(DosErrorFromErrno(errno, DosError::PathNotFound));
@@ -198,6 +206,20 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
     close(dir);
   }
   return DosOk();
+}
+}  // namespace
+
+DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
+  if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
+  return Replace(oldName, newName, nullptr);
+}
+
+DosResult ReplaceHeldFile(std::string_view oldName, std::string_view newName, uint16_t rebuild, uint16_t held,
+                          const FileStamp& stamp) {
+  if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
+  return Replace(oldName, newName, [&] {
+    return NameLeadsTo(oldName, rebuild) && NameLeadsTo(newName, held) && StampOf(held) == stamp;
+  });
 }
 
 void LetGoOfReplacedFiles() {

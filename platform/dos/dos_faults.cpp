@@ -17,6 +17,13 @@ int diskFullIn = 0;  // writes until the disk is full; 0 = not armed
 bool diskFull = false;
 uint32_t diskRoom = 0;
 
+struct Action {
+  FaultOp op;
+  int remaining;
+  std::function<void()> run;
+};
+std::vector<Action> actions;
+
 int createActionIn = 0;  // host creates until the action; 0 = not armed
 std::function<void(const std::string&)> createAction;
 }  // namespace
@@ -36,7 +43,12 @@ void InjectBeforeCreate(int nth, std::function<void(const std::string& hostPath)
   createAction = std::move(action);
 }
 
+void InjectBefore(FaultOp op, int nth, std::function<void()> action) {
+  if (nth >= 1) actions.push_back({op, nth, std::move(action)});
+}
+
 void ClearFaults() {
+  actions.clear();
   createActionIn = 0;
   createAction = nullptr;
   faults.clear();
@@ -46,6 +58,11 @@ void ClearFaults() {
 }
 
 uint16_t TakeFault(FaultOp op) {
+  std::vector<std::function<void()>> due;
+  for (auto& a : actions)
+    if (a.op == op && --a.remaining == 0) due.push_back(std::move(a.run));
+  std::erase_if(actions, [](const Action& a) { return a.remaining <= 0; });
+  for (auto& run : due) run();  // taken out first: it may call the services
   uint16_t error = 0;
   for (auto& f : faults)
     if (f.op == op && --f.remaining == 0 && !error) error = f.error;

@@ -19,9 +19,14 @@ void InjectDiskFull(int nth, uint32_t room);
 // on, action runs with its host path: the moment at which a neighbour in a
 // shared directory could put a name of its own there.
 void InjectBeforeCreate(int nth, std::function<void(const std::string& hostPath)> action);
+// Just before the nth call of op from now on does anything, action runs:
+// the moment at which a test lets another program at the same files. It
+// may use the DOS services itself.
+void InjectBefore(FaultOp op, int nth, std::function<void()> action);
 void ClearFaults();
 
-// Used by the services: the error this call of op is to fail with, or 0.
+// Used by the services: the error this call of op is to fail with, or 0;
+// an action due at this call runs first.
 uint16_t TakeFault(FaultOp op);
 // For a write of count bytes: how many of them fit on the disk.
 uint32_t WriteRoom(uint32_t count);

@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 
@@ -109,6 +110,8 @@ uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed) {
 uint16_t DeleteIfUnused(std::string_view name) {
   DosPath p = ResolveDosName(name);
   if (p.error || !p.exists || p.isDir || p.drive != DriveC) return Int21_41_Delete(name).error;
+  // Only a plain file is opened to look: never a device, a pipe or a link.
+  if (!IsPlainHostFile(p.host)) return Int21_41_Delete(name).error;
   int fd = open(p.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && errno == EACCES) fd = open(p.host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
