@@ -203,11 +203,28 @@ std::string GetLangString(uint16_t k) {
   return text;
 }
 
-std::string FormatDate(std::string_view date, uint8_t format) {
+namespace {
+
+struct DateParts {
+  int month, day, year;
+};
+
+DateParts PartsOf(std::string_view date) {
   date = date.substr(0, 8);
   auto part = [&](std::size_t at) { return at < date.size() ? strutil::StrToNum(date.substr(at, 2)) : -1; };
-  int month = part(0), day = part(3), year = part(6);
-  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year >= 100) return "Invalid  ";
+  return {part(0), part(3), part(6)};
+}
+
+}  // namespace
+
+bool IsDate(std::string_view date) {
+  DateParts d = PartsOf(date);
+  return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.year >= 0 && d.year < 100;
+}
+
+std::string FormatDate(std::string_view date, uint8_t format) {
+  if (!IsDate(date)) return "Invalid  ";
+  auto [month, day, year] = PartsOf(date);
   if (format == 0) format = ImageByte(drop::DateFormat);
   if (format == 0 || format > 4) format = 4;
   switch (format) {

@@ -45,6 +45,8 @@ std::string_view BuiltInText(uint16_t k);
 // format from the drop file (0 or above 4 there means 4). A month outside
 // 1..12, a day outside 1..31 or a year beyond 99 gives "Invalid  ".
 std::string FormatDate(std::string_view date, uint8_t format);
+// Whether FormatDate takes the date for one (and gives no "Invalid  ").
+bool IsDate(std::string_view date);
 
 // Back to the start: no file open, the default name, colour codes on.
 void ResetLanguage();

@@ -22,6 +22,10 @@ bool ShellSwaps = false;
 std::string ShellEnterText, ShellReturnText;
 bool ClearAlways = true;
 std::string ConnectionType;
+const std::array<std::string, 2> DefaultStatusHelpLines{
+    "ALT: [C]hat [E]dit [J]Dos shell [H]angup [L]ockOut [N]extOn [Q]uit to BBS",
+    "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats"};
+std::array<std::string, 2> StatusHelpLines = DefaultStatusHelpLines;
 
 namespace {
 
@@ -110,9 +114,15 @@ std::pair<std::string, std::string> StatusPageLines(uint8_t page) {
     case 2:
       a = "Voice#: " + ImageText(drop::VoicePhone, drop::PhoneLen);
       CutTo(PadTo(a, 22), 29);
-      a += "Last Call    : " + ImageText(drop::LastTime, drop::TimeLen) + " on " +
-           FormatDate(ImageText(drop::LastDate, drop::DateLen), 4) +
-           "  First Call : " + FormatDate(ImageText(drop::FirstDate, drop::DateLen), 4);
+      {
+        // A drop file without the last call's date (a new caller, one made
+        // from DOOR32.SYS) leaves the field blank, the next one in place.
+        std::string lastDate = ImageText(drop::LastDate, drop::DateLen);
+        a += "Last Call    : " + (IsDate(lastDate) ? ImageText(drop::LastTime, drop::TimeLen) + " on " +
+                                                       FormatDate(lastDate, 4)
+                                                 : std::string(18, ' ')) +
+             "  First Call : " + FormatDate(ImageText(drop::FirstDate, drop::DateLen), 4);
+      }
       b = "Data #: " + ImageText(drop::DataPhone, drop::PhoneLen);
       CutTo(PadTo(b, 22), 29);
       b += "Times Called : " + Num(ImageLong(drop::NoCalls));
@@ -150,8 +160,8 @@ std::pair<std::string, std::string> StatusPageLines(uint8_t page) {
       a = b = "   ";
       break;
     case 9:
-      a = "ALT: [C]hat [E]dit [J]Dos shell [H]angup [L]ockOut [N]extOn [Q]uit to BBS";
-      b = "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats";
+      a = StatusHelpLines[0];
+      b = StatusHelpLines[1];
       break;
     default:  // 6 and 7 show nothing of their own; 10 is no bar
       a = b = "";
@@ -275,6 +285,7 @@ void ResetStatusLine() {
   ShellReturnText.clear();
   ClearAlways = true;
   ConnectionType.clear();
+  StatusHelpLines = DefaultStatusHelpLines;
   barRemoved = true;
   drawnTimeLeft = -1;
   drawnWantsChat = -1;

@@ -26,6 +26,9 @@ extern bool ShellSwaps;                            // the sysop shell swaps memo
 extern std::string ShellEnterText, ShellReturnText;
 extern bool ClearAlways;           // clear the caller's screen even unasked
 extern std::string ConnectionType; // after the speed on page 1 with an error-free connection
+// Page 9, the sysop's help: a program names the keys it serves.
+extern std::array<std::string, 2> StatusHelpLines;
+extern const std::array<std::string, 2> DefaultStatusHelpLines;
 
 // Draws page 1-9 on rows 24 and 25, or removes the bar (10); 11-20 draw
 // page 1-10 even when it is shown already. The window is rows 1-23 while

@@ -56,7 +56,12 @@ void RunDemo() {
   } else {
     rt::WriteLn("`A11:A snack stand without a name -- the customers will find it anyway.");
   }
+  // The answer stays on the screen until the caller has read it; the news
+  // then starts on a page of its own.
   rt::WriteLn();
+  rt::Write("`A7:Press any key for today's news");
+  if (door::DoorWaitKey() == 0) door::DoorReadKey();
+  door::DoorClearScreen();
 
   door::ShowTextFile("NEWS", "", true);
   rt::WriteLn();

@@ -105,8 +105,8 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
 
 int ShowHelp() {
   std::fputs(
-      "usage: doordemo [-D DOOR32.SYS | -H HANDLE | -P 127.0.0.1:PORT | -C DEVICE | -I]\n"
-      "                [-N NODE|auto] [-S SYSTEM-DIR] [-E EXITINFO.BBS] [-L LOG-FILE] [-G LANGUAGE-FILE]\n"
+      "usage: doordemo [-D DOOR32.SYS | -H N | -P 127.0.0.1:PORT | -C DEVICE | -I]\n"
+      "                [-N NODE|auto] [-S DIR] [-E EXITINFO.BBS] [-L LOG] [-G FILE.RAL]\n"
       "       doordemo --help | --version\n"
       "A sample door for BBS software: shows WELCOME, asks for the name of the\n"
       "caller's snack stand, shows NEWS page by page and goes back to the BBS.\n"
@@ -119,14 +119,12 @@ int ShowHelp() {
       "           pseudo-terminal, ssh with a forced command)\n"
       "  none     a connection from systemd's socket activation (Accept=yes),\n"
       "           else the sysop tries the door at the keyboard\n"
-      "  -N NODE  the node (line) number; auto: the lowest one no other door\n"
-      "           holds. -S the BBS's system directory (default: the current\n"
-      "           one); -E the drop file (default EXITINFO.BBS there, made from\n"
-      "           DOOR32.SYS when missing); -L the log (default DOORDEMO.LOG\n"
-      "           there); -G the language file. *N in -D, -E and -L stands for\n"
-      "           the node number\n"
-      "A door started for a caller (-H 0, -I, socket activation) draws no local\n"
-      "screen: standard output may be the caller's.\n"
+      "  -N NODE  the node (line) number; auto: the lowest one no other door holds\n"
+      "  -S the BBS's system directory (default: the current one); -E the drop file\n"
+      "  (default EXITINFO.BBS there, made from DOOR32.SYS when missing); -L the log\n"
+      "  (default DOORDEMO.LOG there); -G the language file; *N in -D, -E and -L\n"
+      "  stands for the node number. Started for a caller (-H 0, -I, activation)\n"
+      "  the door draws no local screen: standard output may be the caller's.\n"
       "Exit code 0 back to the BBS (also after carrier loss), 2 a refused command\n"
       "line or a missing drop file.\n",
       stdout);

@@ -8,6 +8,7 @@
 #include "door/door_core.h"
 #include "door/drop_files.h"
 #include "door/file_fields.h"
+#include "door/language.h"
 #include "door/remote_io.h"
 #include "door/status_line.h"
 #include "platform/hardware/clock.h"
@@ -126,6 +127,25 @@ TEST_F(RemoteEnd, TheInactivityHookIsAskedOncePerIdleMinute) {
   EXPECT_EQ(idleMinutesAsked, (std::vector<uint16_t>{1, 1, 2}));
   EXPECT_NE(LogText().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
   EXPECT_TRUE(caller.WaitForClose());  // DTR was dropped
+}
+
+bool SayGoodbyeAndDisconnect(uint16_t) {
+  rt::WriteLn(door::GetLangString(66));
+  return true;
+}
+
+TEST_F(RemoteEnd, TheInactivityFarewellReachesTheCallerBeforeTheLineDrops) {
+  WriteDropFile();
+  config.inactivityHook = SayGoodbyeAndDisconnect;
+  int code = RunDoor([] {
+    door::DoorKeyPressed();
+    platform::AdvanceClockForTests(AMinuteAndABit);
+    ReadForEver();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(caller.WaitForClose());
+  EXPECT_NE(caller.Data().find("* User Inactivity Timeout, Disconnecting *\r\n"), std::string::npos) << caller.Data();
+  EXPECT_NE(LogText().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
 }
 
 TEST_F(RemoteEnd, ARunTimeErrorIsLoggedWithItsAddressBeforeTheDropFileGoesBack) {

@@ -4,6 +4,7 @@
 
 #include "door/door_core.h"
 #include "door/drop_files.h"
+#include "door/file_fields.h"
 #include "door/remote_io.h"
 #include "door/screen_output.h"
 #include "door/status_line.h"
@@ -213,6 +214,27 @@ TEST_F(RemoteOutput, StatusPageOneShowsTheCaller) {
   EXPECT_EQ(AttrAt(57, 25), door::ChatColours.Attr() | 0x80);
   EXPECT_EQ(AttrAt(1, 24), door::StatusColours.Attr());
   EXPECT_EQ(rt::WindowBottom(), 23);
+}
+
+TEST_F(RemoteOutput, StatusPageTwoLeavesTheLastCallBlankWithoutADate) {
+  struct {
+    const char* date;
+    const char* shown;
+  } cases[] = {
+      {"12-21-94", "19:30 on 21-Dec-94"},
+      {"", "                  "},
+      {"yesterday", "                  "},
+      {"13-01-94", "                  "},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    door::PutString(door::DropFile, door::drop::LastTime, door::drop::TimeLen, "19:30");
+    door::PutString(door::DropFile, door::drop::LastDate, door::drop::DateLen, c.date);
+    door::PutString(door::DropFile, door::drop::FirstDate, door::drop::DateLen, "01-02-93");
+    std::string first = door::StatusPageLines(2).first;
+    EXPECT_EQ(first.substr(22), std::string("Last Call    : ") + c.shown + "  First Call : 02-Jan-93");
+  }
 }
 
 TEST_F(RemoteOutput, ShowingTheSamePageDoesNothingPlusTenRedraws) {

@@ -88,10 +88,12 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   door.Send("\x1bj");  // Alt-J
   ASSERT_TRUE(door.WaitForText("sysop shell here")) << door.Snapshot().Dump();
   const Screen& shell = door.Snapshot();
-  EXPECT_EQ(shell.Row(1), "sysop shell here") << "the shell on the cleared screen\n" << shell.Dump();
+  EXPECT_EQ(shell.Row(1), "Type EXIT to return to DOORDEMO and its caller...") << shell.Dump();
+  EXPECT_EQ(shell.Row(2), "sysop shell here") << "the shell on the cleared screen below its hint\n" << shell.Dump();
   EXPECT_FALSE(shell.Contains("Security: 100")) << "no status bar while the shell runs";
   ASSERT_TRUE(caller.WaitForText("The sysop has gone to DOS for a moment, please wait ...")) << caller.Snapshot().Dump();
   EXPECT_FALSE(caller.Snapshot().Contains("sysop shell here")) << "the shell is the sysop's alone";
+  EXPECT_FALSE(caller.Snapshot().Contains("Type EXIT")) << "and so is its hint";
 
   door.Send("done\r");
   ASSERT_TRUE(caller.WaitForText("The sysop is back.")) << caller.Snapshot().Dump();
@@ -110,8 +112,8 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   // The door goes on with its caller.
   caller.Send("Currywurst\r");
   ASSERT_TRUE(caller.WaitForText("\"Currywurst\" -- what a fine name for a snack stand!")) << caller.Snapshot().Dump();
-  ASSERT_TRUE(caller.WaitForText("Continue? [Yes/no/=]")) << caller.Snapshot().Dump();
-  caller.Send("=");
+  ASSERT_TRUE(caller.WaitForText("Press any key for today's news")) << caller.Snapshot().Dump();
+  caller.Send(" ");
   ASSERT_TRUE(caller.WaitForText("Press any key to return to the BBS")) << caller.Snapshot().Dump();
   caller.Send("x");
   EXPECT_EQ(door.WaitForExit(), 0);

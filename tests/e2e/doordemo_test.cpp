@@ -69,7 +69,7 @@ TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
   o.args = {"--help"};
   ASSERT_TRUE(help.Start(DOORDEMO_BINARY, o));
   EXPECT_EQ(help.WaitForExit(), 0);
-  EXPECT_TRUE(help.Snapshot().Contains("usage: doordemo [-D DOOR32.SYS | -H HANDLE | -P 127.0.0.1:PORT | -C DEVICE]"));
+  EXPECT_TRUE(help.Snapshot().Contains("usage: doordemo [-D DOOR32.SYS | -H N | -P 127.0.0.1:PORT | -C DEVICE | -I]"));
 
   SampleBbs();
   struct {
@@ -80,9 +80,12 @@ TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
       {{"-P", "10.0.0.1:23"}, "doordemo: 10.0.0.1 is not a loopback address"},
       {{"-P", "0.0.0.0:2323"}, "doordemo: 0.0.0.0 is not a loopback address"},
       {{"-P", "127.0.0.1"}, "doordemo: -P needs ADDRESS:PORT, not \"127.0.0.1\""},
-      {{"-H", "5", "-P", "127.0.0.1:0"}, "doordemo: only one of -D, -H, -P and -C"},
+      {{"-H", "5", "-P", "127.0.0.1:0"}, "doordemo: only one of -D, -H, -P, -C and -I"},
+      {{"-I", "-H", "0"}, "doordemo: only one of -D, -H, -P, -C and -I"},
+      {{"-P", "nosuch.invalid:2323"}, "doordemo: \"nosuch.invalid\" is no IP address or known host name"},
       {{"-H", "99"}, "doordemo: handle 99 is no socket"},
-      {{"-N", "0"}, "doordemo: -N needs a node number from 1 to 255, not \"0\""},
+      {{"-N", "0"}, "doordemo: -N needs a node number from 1 to 255 or auto, not \"0\""},
+      {{"-E", "NODE*N.BBS"}, "doordemo: -E NODE*N.BBS: *N needs the node given with -N"},
       {{"-E", "MISSING.BBS"}, "doordemo: no drop file: neither MISSING.BBS nor"},
       {{"stray"}, "doordemo: takes no arguments, but was given \"stray\""},
   };
@@ -140,7 +143,18 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
   ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?"));
   caller.Send("Pommes Paradies\r");
   ASSERT_TRUE(caller.WaitForText("\"Pommes Paradies\" -- what a fine name for a snack stand!")) << caller.Snapshot().Dump();
-  ASSERT_TRUE(caller.WaitForText("Continue? [Yes/no/=]")) << caller.Snapshot().Dump();
+  ASSERT_TRUE(caller.WaitForText("Press any key for today's news")) << caller.Snapshot().Dump();
+  // F9: the sysop's help names the keys the door serves, and no others.
+  door.SendKey("F9");
+  ASSERT_TRUE(door.WaitFor([](const Screen& s) { return s.Row(24).starts_with("ALT: [J]Dos shell"); }))
+      << door.Snapshot().Dump();
+  EXPECT_EQ(door.Snapshot().Row(24), "ALT: [J]Dos shell [H]angup [L]ockOut [N]extOn [G]Line noise [Q]uit to BBS");
+  EXPECT_EQ(door.Snapshot().Row(25), "     [S]ecurity [O]verride Paging  ↑-Inc Time ↓-Dec Time  [F1]-[F5]=Stats");
+  // The news on a page of its own; the caller's window is tall enough for
+  // all of it.
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitForText("Press any key to return to the BBS")) << caller.Snapshot().Dump();
+  EXPECT_FALSE(caller.Snapshot().Contains("Pommes Paradies")) << caller.Snapshot().Dump();
   EXPECT_FALSE(caller.Snapshot().Contains("[SN]"));
 
   caller.SignalForeground(SIGKILL);
@@ -160,6 +174,8 @@ TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
   ASSERT_TRUE(StartDoor({"-D", "DOOR32.SYS", "-L", "door*N.log"}));
   ASSERT_TRUE(door.WaitForText("What is the name of your snack stand?")) << door.Snapshot().Dump();
   door.Send("Wurstbude\r");
+  ASSERT_TRUE(door.WaitForText("Press any key for today's news")) << door.Snapshot().Dump();
+  door.Send(" ");
   ASSERT_TRUE(door.WaitForText("Continue? [Yes/no/=]")) << door.Snapshot().Dump();
   door.Send("=");
   ASSERT_TRUE(door.WaitForText("Press any key to return to the BBS"));
