@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "platform/bios/keyboard.h"
+#include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dta.h"
+#include "platform/drivers/ems.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "platform/hardware/clock.h"
+#include "platform/hardware/vga.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
@@ -209,6 +217,70 @@ TEST(BiosTicks, KeptInTheBiosDataAreaAndWrappingAtMidnight) {
   EXPECT_LT(after, 30u);
   EXPECT_EQ(PeekByte(0x0040, 0x70), 1);
   EXPECT_EQ(PeekDword(0x0040, 0x6C), after);
+}
+
+// The count reaching the day's length is midnight itself: the clock is
+// stepped a millisecond at a time until the last tick of the day goes.
+TEST(BiosTicks, TheTickThatReachesTheDaysLengthIsMidnight) {
+  PowerOn();
+  BiosTicks();
+  PokeDword(0x0040, 0x6C, TicksPerDay - 1);
+  uint32_t ticks = TicksPerDay - 1;
+  for (int ms = 0; ms < 1000 && ticks == TicksPerDay - 1; ++ms) {
+    EXPECT_EQ(PeekByte(0x0040, 0x70), 0);
+    AdvanceClockForTests(1);
+    ticks = BiosTicks();
+  }
+  EXPECT_LT(ticks, TicksPerDay);
+  EXPECT_LE(ticks, 1u);  // 0, or 1 when the host stalled for a tick between two looks
+  EXPECT_EQ(PeekByte(0x0040, 0x70), 1);
+}
+
+// Each part changed from its start, then one power-on: every part is back.
+TEST(PowerOn, BringsEveryPartBackToItsStart) {
+  PowerOn();
+  const DosDate startDate = Int21_2A_GetDate();
+  const DacColour startColour = DacEntry(1);
+  const uint16_t startPsp = CurrentPsp();
+  const FarPtr startDta = Int21_2F_GetDta();
+  const uint64_t startMs = MonotonicMs();
+  const uint16_t startFree = LargestFreeBlock();
+  struct Part {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> atStart;
+  } parts[] = {
+      {"fixed date", [] { SetClock({1994, 12, 21, 3}, {12, 0, 0, 0}); },
+       [&] { return Int21_2A_GetDate().year == startDate.year; }},
+      {"clock advanced", [] { AdvanceClockForTests(86400000); },
+       [&] { return MonotonicMs() < startMs + 3600000; }},
+      {"keyboard buffer", [] { PushKeys("abc"); }, [] { return KeysBuffered() == 0; }},
+      {"video", [] { PutCell(3, 4, 'x', 0x1F); }, [] { return TextMemory[(3 * 80 + 4) * 2] == ' '; }},
+      {"DAC", [] {
+         OutPort(PortDacWriteIndex, 1);
+         for (int i = 0; i < 3; ++i) OutPort(PortDacData, 63);
+       },
+       [&] { return DacEntry(1) == startColour; }},
+      {"current drive", [] { Int21_0E_SelectDrive(DriveZ); }, [] { return Int21_19_GetCurrentDrive() == DriveC; }},
+      {"DTA", [] { Int21_1A_SetDta(FarPtr{0x80, 0x1234}); }, [&] { return Int21_2F_GetDta() == startDta; }},
+      {"faults", [] { InjectFault(FaultOp::Open, 1, 5); }, [] { return TakeFault(FaultOp::Open) == 0; }},
+      {"memory blocks", [] { Int21_4A_Resize(CurrentPsp(), 0x3000); }, [&] { return LargestFreeBlock() == startFree; }},
+      {"current PSP", [] { SetCurrentPsp(0x2345); }, [&] { return CurrentPsp() == startPsp; }},
+      {"environment profile", [] { SetEnvironmentProfile(ProfileDesqview()); },
+       [] { return !CurrentEnvironmentProfile().desqview; }},
+      {"EMS", [] {
+         uint16_t handle = 0;
+         Int67_43_Allocate(2, handle);
+       },
+       [] { return EmsHandlesInUse() == 0; }},
+  };
+  for (const Part& part : parts) {
+    SCOPED_TRACE(part.name);
+    part.change();
+    EXPECT_FALSE(part.atStart());
+    PowerOn();
+    EXPECT_TRUE(part.atStart());
+  }
 }
 
 TEST(EnvironmentBlock, TheArenaIsTheOneTruth) {
