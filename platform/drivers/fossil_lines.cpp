@@ -26,10 +26,14 @@ FossilLine theLine;
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Small writes (an echoed key) go out at once instead of waiting for the
-// caller's acknowledgement of the one before.
+// caller's acknowledgement of the one before. What the host holds for a
+// caller who does not read is bounded too: its own growing buffer would
+// take megabytes (the host doubles the size asked for).
 void SendPromptly(int fd) {
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  int size = 256 * 1024;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
 
 }  // namespace

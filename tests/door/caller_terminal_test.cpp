@@ -1,0 +1,242 @@
+// The door with today's callers and those of old: the terminal each one
+// is found to have, the bytes each gets for one display file and the keys
+// each one's Backspace, Home, Del and arrows give; the window's size for
+// the "more" prompt; a caller whose window stays full.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+#include <tuple>
+
+#include "door/door_core.h"
+#include "door/drop_files.h"
+#include "door/remote_io.h"
+#include "door/system_log.h"
+#include "door/text_display.h"
+#include "platform/drivers/caller_profile.h"
+#include "platform/drivers/fossil.h"
+#include "runtime/console.h"
+#include "tests/door/remote_fixture.h"
+
+namespace {
+
+using doortest::DropFileBuilder;
+using doortest::RemoteDoor;
+using namespace std::string_literals;
+
+const std::string IAC = "\xFF", SB = "\xFA", SE = "\xF0", WILL = "\xFB", WONT = "\xFC";
+const std::string TTYPE = "\x18", NAWS = "\x1F";
+
+std::string TerminalType(const std::string& name) { return IAC + WILL + TTYPE + IAC + SB + TTYPE + '\0' + name + IAC + SE; }
+std::string Window(uint8_t columns, uint8_t rows) {
+  return IAC + SB + NAWS + '\0' + char(columns) + '\0' + char(rows) + IAC + SE;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);  // the door's thread, not the caller's
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class CallerTerminal : public RemoteDoor {
+ protected:
+  void File(const std::string& name, const std::string& text) { testsupport::WriteHostFile(dir.hostFile(name), text); }
+  // Sends bytes and waits until they lie at the door's end of the line.
+  void Deliver(const std::string& bytes) {
+    caller.SendRaw(bytes);
+    int fd = platform::FossilDescriptor();
+    for (int i = 0; i < 200; ++i) {
+      int waiting = 0;
+      ioctl(fd, FIONREAD, &waiting);
+      if (std::size_t(waiting) >= bytes.size()) return;
+      struct pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+  }
+  std::string Seen() {
+    rt::Write("|");
+    EXPECT_TRUE(CallerGets("|"));
+    return caller.Data();
+  }
+};
+
+// What one caller's client and terminal answer at the start of the call,
+// and what his keys send.
+struct Caller {
+  const char* name;
+  std::string answers;
+  bool utf8, xtermKeys;
+  std::string backspace, home, del, up, left;
+};
+
+void PrintTo(const Caller& c, std::ostream* os) { *os << c.name; }
+
+class EachCaller : public CallerTerminal, public ::testing::WithParamInterface<Caller> {};
+
+TEST_P(EachCaller, GetsTheDisplayFileInHisCharacterSetAndHisKeysRead) {
+  const Caller& c = GetParam();
+  WriteDropFile();
+  config.charset = platform::CallerCharset::Detect;
+  caller.SendRaw(c.answers);
+  StartDoor();
+  EXPECT_EQ(platform::FossilCallerProfile().utf8, c.utf8);
+  EXPECT_EQ(platform::FossilCallerProfile().xtermKeys, c.xtermKeys);
+
+  // Box lines, an umlaut, a control-range glyph, code 255, colour, erase.
+  File("BOX.ANS", "\x1b[1;33m\xC9\xCD\xBB\r\n\xBA" "M\x81ller\x01\xFF\xBA\x1b[K\r\n");
+  EXPECT_EQ(door::ShowTextFile("BOX", "", false), door::TextShown);
+  std::string seen = Seen();
+  const std::string expected = c.utf8 ? "\x1b[1;33m╔═╗\r\n║Müller☺\u00A0║\x1b[K\r\n"
+                                      : "\x1b[1;33m\xC9\xCD\xBB\r\n\xBA" "M\x81ller\x01\xFF\xBA\x1b[K\r\n";
+  EXPECT_NE(seen.find(expected), std::string::npos) << seen;
+
+  for (const auto& [what, bytes, keys] : {std::tuple{"backspace", c.backspace, std::vector<int>{8}},
+                                          std::tuple{"home", c.home, std::vector<int>{0, 71}},
+                                          std::tuple{"del", c.del, std::vector<int>{0, 83}},
+                                          std::tuple{"up", c.up, std::vector<int>{0, 72}},
+                                          std::tuple{"left", c.left, std::vector<int>{0, 75}}}) {
+    SCOPED_TRACE(what);
+    Deliver(bytes);
+    EXPECT_EQ(ReadKeys(keys.size()), keys);
+  }
+  EXPECT_FALSE(door::DoorKeyPressed());
+  // The log keeps code page 437 whatever the caller's terminal is.
+  door::LogLine("Stand: M\x81ller");
+  EXPECT_NE(LogText().find("Stand: M\x81ller"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EachCaller,
+    ::testing::Values(
+        // SyncTERM and its kind: the cursor went two columns for the two bytes.
+        Caller{"bbs_terminal_cp437", TerminalType("SyncTERM") + "\x1b[1;3R", false, false, "\b", "\x1b[H", "\x7f",
+               "\x1b[A", "\x1b[D"},
+        Caller{"xterm_by_terminal_type", TerminalType("XTERM-256COLOR"), true, true, "\x7f", "\x1b[1~", "\x1b[3~",
+               "\x1bOA", "\x1b[1;5D"},
+        Caller{"utf8_by_the_cursor_probe_only", IAC + WONT + TTYPE + "\x1b[7;2R", true, true, "\x7f", "\x1bOH",
+               "\x1b[3~", "\x1b[A", "\x1bOD"},
+        // Neither a terminal type nor a cursor: a BBS terminal, the old keys.
+        Caller{"answers_nothing", "", false, false, "\b", "\x1b[H", "\x7f", "\x1b[A", "\x1b[D"}));
+
+TEST_F(CallerTerminal, AUtf8CallersTypingReachesTheProgramAsCodePage437) {
+  WriteDropFile();
+  config.charset = platform::CallerCharset::Utf8;
+  StartDoor();
+  Deliver("Müller€\r");
+  EXPECT_EQ(ReadKeys(7), (std::vector<int>{'M', 0x81, 'l', 'l', 'e', 'r', 13}));
+  EXPECT_TRUE(CallerGets("\a"));  // the euro sign has no code page 437 form
+}
+
+// A file of numbered lines, each `width` characters long.
+std::string Numbered(int count, int width) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    std::string line = "L" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    out += line + std::string(std::size_t(width) - line.size(), '.') + "\r\n";
+  }
+  return out;
+}
+
+// The lines shown before the first "more" prompt.
+int LinesBeforePrompt(const std::string& seen, int count) {
+  std::size_t prompt = seen.find("Continue?");
+  int shown = 0;
+  for (int i = 1; i <= count; ++i) {
+    std::string id = "L" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    if (seen.find(id) < prompt) shown = i;
+  }
+  return shown;
+}
+
+TEST_F(CallerTerminal, TheWindowsRowsCountForTheMorePromptInsteadOfTheDropFiles) {
+  WriteDropFile();  // 24 lines
+  caller.SendRaw(IAC + WILL + NAWS + Window(80, 8));
+  StartDoor();
+  File("NEWS.ASC", Numbered(40, 20));
+  caller.SendText("n");
+  EXPECT_EQ(door::ShowTextFile("NEWS", "", true), door::TextDeclined);
+  EXPECT_EQ(LinesBeforePrompt(Seen(), 40), 7);
+}
+
+TEST_F(CallerTerminal, AWindowMadeSmallerDuringTheCallCountsAtOnce) {
+  WriteDropFile();
+  caller.SendRaw(IAC + WILL + NAWS + Window(80, 10));
+  StartDoor();
+  File("NEWS.ASC", Numbered(40, 20));
+  // The caller reads the first page, makes his window smaller, goes on,
+  // and says no at the second prompt.
+  std::thread reader([&] {
+    if (!caller.WaitFor("Continue?", 10000)) return;
+    std::size_t first = caller.Data().find("Continue?");
+    caller.SendRaw(Window(80, 5) + "y");
+    for (int i = 0; i < 1000 && caller.Data().find("Continue?", first + 1) == std::string::npos; ++i) caller.Pump(10);
+    caller.SendText("n");
+  });
+  EXPECT_EQ(door::ShowTextFile("NEWS", "", true), door::TextDeclined);
+  reader.join();
+  std::string seen = caller.Data();
+  std::size_t first = seen.find("Continue?"), second = seen.find("Continue?", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(LinesBeforePrompt(seen, 40), 9);
+  // Four lines on the second page: L10 to L13.
+  EXPECT_LT(seen.find("L13"), second);
+  EXPECT_EQ(seen.find("L14"), std::string::npos);
+}
+
+TEST_F(CallerTerminal, ANarrowWindowsWrappedLinesCountAsTheyAreShown) {
+  WriteDropFile();
+  caller.SendRaw(IAC + WILL + NAWS + Window(40, 10));
+  StartDoor();
+  // 60 characters: two rows each in 40 columns. The text goes as it is.
+  File("NEWS.ASC", Numbered(20, 60));
+  caller.SendText("n");
+  EXPECT_EQ(door::ShowTextFile("NEWS", "", true), door::TextDeclined);
+  std::string seen = Seen();
+  EXPECT_NE(seen.find(Numbered(4, 60)), std::string::npos);
+  EXPECT_EQ(LinesBeforePrompt(seen, 20), 5);  // the fifth line broken off where the tenth row starts
+  EXPECT_EQ(seen.find("L06"), std::string::npos);
+}
+
+// A caller who types without end and never reads what the door echoes:
+// once his window is full the door waits for room in the host, costing no
+// processor time, until the send deadline counts as the carrier lost.
+TEST_F(CallerTerminal, AKeyFloodAgainstAFullWindowWaitsWithoutProcessorTime) {
+  WriteDropFile();
+  platform::SetFossilSendDeadline(2000);
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> flooded{0};
+  caller.ShrinkReceiveBuffer();
+  std::thread flood([&] {
+    std::string keys(4096, 'x');
+    while (!stop) {
+      ssize_t n = send(caller.fd(), keys.data(), keys.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) flooded += std::size_t(n);
+      else poll(nullptr, 0, 5);
+    }
+  });
+  double cpuAtFull = 0;
+  bool full = false;
+  int code = RunDoor([&] {
+    for (;;) {
+      rt::Write(door::DoorReadKey());
+      if (!full && platform::FossilOutputQueued() > 8192) {
+        full = true;
+        cpuAtFull = CpuSeconds();
+      }
+    }
+  });
+  double cpuWaiting = CpuSeconds() - cpuAtFull;
+  stop = true;
+  flood.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(full);
+  EXPECT_NE(LogText().find("Carrier lost."), std::string::npos);
+  // Two seconds of waiting; a loop would have used most of them.
+  EXPECT_LT(cpuWaiting, 1.0) << "flooded " << flooded;
+}
+
+}  // namespace
