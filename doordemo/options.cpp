@@ -10,7 +10,8 @@ namespace doordemo {
 namespace {
 
 enum Action : int {
-  Help = 1, ShowVersionAction, Door32, Handle, Listen, Device, Stdio, Node, SystemDir, DropFile, LogFile, Language
+  Help = 1, ShowVersionAction, Door32, Handle, Listen, Device, Stdio, Node, SystemDir, DropFile, LogFile, Language,
+  Terminal
 };
 
 constexpr rt::ProgramOption kOptions[] = {
@@ -21,6 +22,7 @@ constexpr rt::ProgramOption kOptions[] = {
     {"-N", Node, 1, "NODE"},
     {"-S", SystemDir, 1, "DIR"}, {"-E", DropFile, 1, "EXITINFO.BBS"},
     {"-L", LogFile, 1, "LOG"}, {"-G", Language, 1, "LANGUAGE.RAL"},
+    {"-T", Terminal, 1, "TERM"},
 };
 
 bool Digits(const std::string& s, std::size_t maxLength) {
@@ -94,6 +96,12 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
       case DropFile: o.dropFile = value; break;
       case LogFile: o.logFile = value; break;
       case Language: o.languageFile = value; break;
+      case Terminal:
+        if (value == "auto") o.charset = platform::CallerCharset::Detect;
+        else if (value == "cp437") o.charset = platform::CallerCharset::Cp437;
+        else if (value == "utf8") o.charset = platform::CallerCharset::Utf8;
+        else refusal = "-T needs auto, cp437 or utf8, not \"" + value + "\"";
+        break;
       default: break;
     }
   }
@@ -106,7 +114,7 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
 int ShowHelp() {
   std::fputs(
       "usage: doordemo [-D DOOR32.SYS | -H N | -P 127.0.0.1:PORT | -C DEVICE | -I]\n"
-      "                [-N NODE|auto] [-S DIR] [-E EXITINFO.BBS] [-L LOG] [-G FILE.RAL]\n"
+      "                [-N NODE|auto] [-S DIR] [-E FILE] [-L LOG] [-G FILE] [-T TERM]\n"
       "       doordemo --help | --version\n"
       "A sample door for BBS software: shows WELCOME, asks for the name of the\n"
       "caller's snack stand, shows NEWS page by page and goes back to the BBS.\n"
@@ -120,6 +128,7 @@ int ShowHelp() {
       "  none     a connection from systemd's socket activation (Accept=yes),\n"
       "           else the sysop tries the door at the keyboard\n"
       "  -N NODE  the node (line) number; auto: the lowest one no other door holds\n"
+      "  -T TERM  the caller's terminal: auto (found out), cp437 or utf8 (forced)\n"
       "  -S the BBS's system directory (default: the current one); -E the drop file\n"
       "  (default EXITINFO.BBS there, made from DOOR32.SYS when missing); -L the log\n"
       "  (default DOORDEMO.LOG there); -G the language file; *N in -D, -E and -L\n"

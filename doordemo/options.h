@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivers/caller_profile.h"
+
 namespace doordemo {
 
 struct Options {
@@ -21,6 +23,8 @@ struct Options {
   std::string dropFile;   // -E; empty: EXITINFO.BBS in the system directory
   std::string logFile;    // -L; empty: DOORDEMO.LOG there
   std::string languageFile;  // -G
+  // -T auto|cp437|utf8: the caller's terminal found out, or forced.
+  platform::CallerCharset charset = platform::CallerCharset::Detect;
 };
 
 // The arguments after the program's name. A refusal (an unknown option,

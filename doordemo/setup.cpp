@@ -92,6 +92,7 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
 
   c.node = uint8_t(node ? node : needDoor32 ? setup.door32.node : 1);
   c.userRecord = needDoor32 ? uint32_t(setup.door32.userRecord) : 0;
+  c.charset = options.charset;
   c.logFile = options.logFile.empty() ? Join(c.systemDir, "DOORDEMO.LOG") : Dos(options.logFile);
   if (!options.languageFile.empty()) {
     c.languageFile = Dos(options.languageFile);
