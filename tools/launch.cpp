@@ -7,6 +7,7 @@
 // The arguments are joined by blanks into the one command line.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,10 @@ namespace {
 constexpr int kReportWaitMs = 500;
 
 // The terminal's answer to the cursor position request: the column, or 0.
+// Not asked while typed lines wait, which the answer would be read among.
 int CursorColumn(int fd) {
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting > 0) return 0;
   if (!platform::host::EnterRawMode(fd)) return 0;
   std::string reply;
   if (write(fd, "\033[6n", 4) == 4) {
@@ -68,6 +72,9 @@ bool OutputEndsALine() {
 }
 
 void LaunchBody() {
+  // Ctrl-C in the child is the child's, and the terminal is ours again
+  // after it, however it ended.
+  platform::host::InstallTerminalSignals(nullptr);
   launcher::LauncherInit();
   std::string line;
   for (int i = 1; i <= rt::ParamCount(); ++i) {
