@@ -220,11 +220,17 @@ uint16_t SwapAndRun(const std::string& Program, const std::string& Parameters, u
   std::string swapFile;
   ChooseSwapFile(SwapFlags, swapFile);
   SwapFlags |= KeepEnvironment;
+  // An ending signal from here on waits until the program is whole again
+  // and its swap file gone.
+  platform::HoldProgramEnd();
   int8_t method = PrepareSwap(SwapFlags, swapFile);
-  if (method < 0) return uint16_t(0x0100 - method);
-  rt::SwapVectors();
-  uint16_t result = Spawn(Program, Parameters, names);
-  rt::SwapVectors();
+  uint16_t result = uint16_t(0x0100 - method);
+  if (method >= 0) {
+    rt::SwapVectors();
+    result = Spawn(Program, Parameters, names);
+    rt::SwapVectors();
+  }
+  platform::ReleaseProgramEnd();
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/dos_exec.h"
 #include "platform/host/write_all.h"
 
 namespace platform::host {
@@ -28,6 +29,13 @@ void (*wakeHook)() = nullptr;
 volatile sig_atomic_t resized = 0, continued = 0, endSignal = 0;
 struct sigaction previous[NSIG];
 struct sigaction stopAction;
+// Around a child: it has the keyboard, and an ending signal goes on to it
+// and waits while anything holds the end (the child run, the launcher).
+volatile sig_atomic_t childRuns = 0;
+volatile sig_atomic_t childPid = 0;
+volatile sig_atomic_t endHolds = 0;
+volatile sig_atomic_t heldSignal = 0;
+bool terminalWasOurs = false;
 
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -50,7 +58,21 @@ void Unblock(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Signal-safe. Ctrl-C and Ctrl-\ while a child runs are the child's, as
+// under DOS (it gets them too when it shares our process group); SIGTERM
+// and SIGHUP are passed on to it and kept for when the end is let go.
+bool TakenForTheChild(int sig) {
+  if (sig == SIGINT || sig == SIGQUIT) return childRuns;
+  if ((sig != SIGTERM && sig != SIGHUP) || endHolds == 0) return false;
+  heldSignal = sig;
+  int saved = errno;
+  if (childPid > 0) kill(pid_t(childPid), sig);
+  errno = saved;
+  return true;
+}
+
 void OnFatal(int sig, siginfo_t* info, void*) {
+  if (TakenForTheChild(sig)) return;
   GiveBack(false);
   // Whoever handled the signal before us (the default, a sanitizer) takes
   // it from here. A fault comes back by itself when the instruction runs
@@ -61,6 +83,7 @@ void OnFatal(int sig, siginfo_t* info, void*) {
 }
 
 void OnEndAsKey(int sig) {
+  if (TakenForTheChild(sig)) return;
   endSignal = sig;
   Wake();
 }
@@ -108,6 +131,59 @@ void OnResize(int) {
 }
 
 void AtExit() { GiveBack(false); }
+
+// ---- around a child -------------------------------------------------------
+
+void HoldEnd() { ++endHolds; }
+
+// The signal that came while the end was held now takes its course, as it
+// would have at a key wait.
+void ReleaseEnd() {
+  if (endHolds > 0) --endHolds;
+  if (endHolds > 0) return;
+  int sig = heldSignal;
+  heldSignal = 0;
+  if (sig) raise(sig);
+}
+
+void ChildStarting() {
+  int fd = KeyboardTerminal();
+  terminalWasOurs = fd >= 0 && tcgetpgrp(fd) == getpgrp();
+  HoldEnd();
+  childRuns = 1;
+}
+
+void ChildStarted(int pid) {
+  childPid = pid;
+  if (int sig = heldSignal) kill(pid_t(pid), sig);  // it came before the child could get it
+}
+
+// A child that made the terminal's foreground its own process group and
+// did not give it back (killed, stopped and killed, or gone with a group
+// of its own still there) leaves us in the background, where no key can
+// be read. So the terminal is ours again, if it was when the child
+// started, with the modes the child found.
+void TakeTerminalBack() {
+  int fd = KeyboardTerminal();
+  if (fd < 0 || !terminalWasOurs) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  if (tcgetpgrp(fd) != getpgrp()) tcsetpgrp(fd, getpgrp());
+  if (modesFd >= 0 && tcgetpgrp(modesFd) == getpgrp()) tcsetattr(modesFd, TCSANOW, inMode ? &ourModes : &savedModes);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void ChildEnded() {
+  childPid = 0;
+  childRuns = 0;
+  TakeTerminalBack();
+  ReleaseEnd();
+}
+
+const ChildWatch childWatch{.Starting = ChildStarting, .Started = ChildStarted, .Ended = ChildEnded,
+                            .Hold = HoldEnd, .Release = ReleaseEnd};
 
 bool Take(volatile sig_atomic_t& flag) {
   if (!flag) return false;
@@ -207,6 +283,7 @@ void InstallTerminalSignals(void (*wake)(), bool endSignalsAreKeys) {
   stopAction.sa_handler = OnStop;
   if (before.sa_handler != SIG_IGN) sigaction(SIGTSTP, &stopAction, nullptr);
   std::atexit(AtExit);
+  SetChildWatch(&childWatch);
 }
 
 bool TakeResized() { return Take(resized); }

@@ -43,6 +43,12 @@ void SetRestoreText(int fd, const std::string& text);
 // SIGTSTP gives it back and stops, SIGCONT takes the mode again; the end of
 // the process gives it back. wake runs in the handlers of SIGWINCH, SIGCONT
 // and the end signals taken as keys: it must be signal-safe.
+// Around every child program (platform/dos/dos_exec.h) the keyboard's
+// SIGINT and SIGQUIT are the child's; SIGTERM and SIGHUP are passed on to
+// it and take their course only once it has ended and the program is
+// whole again; and the terminal is ours again after it, with the modes it
+// found, whatever way it ended and whatever process group it left holding
+// the terminal.
 void InstallTerminalSignals(void (*wake)(), bool endSignalsAreKeys = false);
 
 // What the signals left for the main program, each reported once.

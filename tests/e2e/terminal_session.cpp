@@ -249,9 +249,11 @@ void TerminalSession::CloseTerminal() {
 }
 
 void TerminalSession::SignalForeground(int sig) {
-  pid_t group = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  pid_t group = ForegroundGroup();
   if (group > 0) kill(-group, sig);
 }
+
+pid_t TerminalSession::ForegroundGroup() const { return master_ >= 0 ? tcgetpgrp(master_) : -1; }
 
 bool TerminalSession::Pump(int timeoutMs) {
   if (master_ < 0 || outputEnded_) return false;

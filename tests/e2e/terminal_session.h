@@ -115,6 +115,10 @@ class TerminalSession {
   void CloseTerminal();
   // A signal to the terminal's foreground process group (the job).
   void SignalForeground(int sig);
+  // The terminal's foreground process group now; -1 once it is closed.
+  pid_t ForegroundGroup() const;
+  // The process started: the program, or the job shell with jobControl.
+  pid_t Pid() const { return pid_; }
 
   // The screen now, after everything the program has written so far.
   const Screen& Snapshot();
