@@ -1,0 +1,342 @@
+// doordemo started once per caller, as a BBS on Linux starts a door today:
+// by systemd's socket activation (fifty callers at once, each on a node of
+// its own), by inetd with the socket on standard input, and with the
+// caller on standard input and output through a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/telnet_caller.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Activator = "/usr/bin/systemd-socket-activate";
+constexpr const char* TelnetClient = "/usr/bin/telnet";
+constexpr const char* NoActivator = "systemd-socket-activate is missing: scripts/setup installs the package systemd";
+constexpr int Callers = 50;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// A length-prefixed string of a record, as the BBS files hold them.
+std::string FieldAt(const std::string& record, std::size_t offset) {
+  if (offset >= record.size()) return "";
+  std::size_t length = uint8_t(record[offset]);
+  return record.substr(offset + 1, std::min(length, record.size() - offset - 1));
+}
+
+// A port nobody listens on just now.
+uint16_t FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// systemd-socket-activate listening on a loopback port, starting the
+// door for each connection; its messages go into a file.
+class ActivatedDoor {
+ public:
+  ~ActivatedDoor() { Stop(); }
+  bool Start(const std::vector<std::string>& activatorOptions, const std::vector<std::string>& doorArgs,
+             const fs::path& log) {
+    port_ = FreePort();
+    std::vector<std::string> argv = {Activator};
+    argv.insert(argv.end(), activatorOptions.begin(), activatorOptions.end());
+    argv.push_back("--listen=127.0.0.1:" + std::to_string(port_));
+    argv.push_back(DOORDEMO_BINARY);
+    argv.insert(argv.end(), doorArgs.begin(), doorArgs.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execv(Activator, args.data());
+      _exit(127);
+    }
+    return pid_ > 0;
+  }
+  // Connects a caller once the activator listens.
+  bool Connect(testsupport::TelnetCaller& caller) {
+    auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+    while (!caller.Connect(port_)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(Millis(20));
+    }
+    return true;
+  }
+  // What the activator says once its socket is there.
+  bool WaitUntilListening(const fs::path& log) {
+    auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+    while (ReadFile(log).find("Listening on") == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(Millis(20));
+    }
+    return true;
+  }
+  uint16_t Port() const { return port_; }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+};
+
+class DoorDemoPerCaller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "doordemo-callers-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / "NEWS.ASC", dir / "NEWS.ASC");
+    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // The drop file of node n: the sample one with the caller's name "Caller n".
+  void DropFileOfNode(int n) {
+    std::string drop = ReadFile(dir / "EXITINFO.BBS");
+    std::string name = "Caller " + std::to_string(n);
+    drop[241] = char(name.size());
+    drop.replace(242, name.size(), name);
+    WriteFile(dir / ("NODE" + std::to_string(n) + ".BBS"), drop);
+  }
+  std::string Log(int node) { return ReadFile(dir / ("DOOR" + std::to_string(node) + ".LOG")); }
+
+  fs::path dir;
+};
+
+// Pumps until the caller got one of the texts; the one it got, or "".
+std::string WaitForEither(testsupport::TelnetCaller& caller, const std::vector<std::string>& texts, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + Millis(timeoutMs);
+  for (;;) {
+    for (const auto& t : texts)
+      if (caller.Data().find(t) != std::string::npos) return t;
+    if (std::chrono::steady_clock::now() > deadline || !caller.Pump(20)) {
+      for (const auto& t : texts)
+        if (caller.Data().find(t) != std::string::npos) return t;
+      return "";
+    }
+  }
+}
+
+TEST_F(DoorDemoPerCaller, FiftyCallersAtOnceEachOnANodeOfItsOwnWithItsOwnUserOnRecord) {
+  if (!fs::exists(Activator)) GTEST_SKIP() << NoActivator;
+  for (int n = 1; n <= Callers + 1; ++n) DropFileOfNode(n);
+  WriteFile(dir / "UserOn.BBS", "");  // the BBS's file, every node's record in it
+  ActivatedDoor doors;
+  ASSERT_TRUE(doors.Start({"--accept"},
+                          {"-N", "auto", "-S", dir.string(), "-E", (dir / "NODE*N.BBS").string(), "-L",
+                           (dir / "DOOR*N.LOG").string()},
+                          dir / "activator.log"));
+
+  std::vector<std::unique_ptr<testsupport::TelnetCaller>> callers;
+  for (int i = 0; i < Callers; ++i) {
+    callers.push_back(std::make_unique<testsupport::TelnetCaller>());
+    ASSERT_TRUE(doors.Connect(*callers.back())) << "caller " << i << "\n" << ReadFile(dir / "activator.log");
+  }
+  // Each caller is greeted with the name from his node's drop file: the
+  // node tells which caller he is.
+  std::vector<int> nodeOf(Callers);
+  std::set<int> nodes;
+  for (int i = 0; i < Callers; ++i) {
+    testsupport::TelnetCaller& caller = *callers[i];
+    ASSERT_TRUE(caller.WaitFor("What is the name of your snack stand?", 30000))
+        << "caller " << i << ": " << caller.Data() << "\n" << ReadFile(dir / "activator.log");
+    std::smatch m;
+    std::string data = caller.Data();
+    ASSERT_TRUE(std::regex_search(data, m, std::regex("Welcome to DOORDEMO, Caller ([0-9]+)!"))) << data;
+    nodeOf[i] = std::stoi(m[1]);
+    nodes.insert(nodeOf[i]);
+  }
+  ASSERT_EQ(nodes.size(), std::size_t(Callers)) << "every caller on a node of his own";
+  EXPECT_EQ(*nodes.begin(), 1);
+  EXPECT_EQ(*nodes.rbegin(), Callers) << "the lowest free nodes";
+
+  // While all of them are on: UserOn.BBS has each node's caller in its record.
+  std::string userOn = ReadFile(dir / "UserOn.BBS");
+  ASSERT_GE(userOn.size(), std::size_t(Callers) * 214);
+  for (int n = 1; n <= Callers; ++n) {
+    std::string record = userOn.substr(std::size_t(n - 1) * 214, 214);
+    EXPECT_EQ(FieldAt(record, 0), "Caller " + std::to_string(n)) << "node " << n;
+    EXPECT_EQ(FieldAt(record, 36), "Anna") << "node " << n;
+    EXPECT_EQ(FieldAt(record, 75), "Bochum") << "node " << n;
+  }
+
+  for (int i = 0; i < Callers; ++i) callers[i]->SendText("Stand " + std::to_string(nodeOf[i]) + "\r");
+  for (int i = 0; i < Callers; ++i) {
+    testsupport::TelnetCaller& caller = *callers[i];
+    ASSERT_TRUE(caller.WaitFor("Press any key for today's news", 20000)) << caller.Data();
+    caller.SendText(" ");
+  }
+  for (int i = 0; i < Callers; ++i) {
+    testsupport::TelnetCaller& caller = *callers[i];
+    std::string seen = WaitForEither(caller, {"Continue? [Yes/no/=]", "Press any key to return to the BBS"}, 20000);
+    ASSERT_NE(seen, "") << caller.Data();
+    if (seen.starts_with("Continue")) {
+      caller.SendText("=");
+      ASSERT_TRUE(caller.WaitFor("Press any key to return to the BBS", 20000)) << caller.Data();
+    }
+    caller.SendText("x");
+  }
+  for (int i = 0; i < Callers; ++i) EXPECT_TRUE(callers[i]->WaitForClose(20000)) << "caller " << i;
+
+  for (int n = 1; n <= Callers; ++n) {
+    SCOPED_TRACE("node " + std::to_string(n));
+    std::string log = Log(n);
+    EXPECT_NE(log.find(" RA" + std::string(n < 10 ? "0" : "") + std::to_string(n) + " DOORDEMO entered by Caller " +
+                       std::to_string(n) + "\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Snack stand: Stand " + std::to_string(n) + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;
+    std::string drop = ReadFile(dir / ("NODE" + std::to_string(n) + ".BBS"));
+    ASSERT_EQ(drop.size(), 2363u);
+    EXPECT_EQ(FieldAt(drop, 241), "Caller " + std::to_string(n));
+  }
+  EXPECT_FALSE(fs::exists(dir / ("DOOR" + std::to_string(Callers + 1) + ".LOG")));
+
+  // They have all gone: the next caller gets node 1 again.
+  testsupport::TelnetCaller next;
+  ASSERT_TRUE(doors.Connect(next));
+  EXPECT_TRUE(next.WaitFor("Welcome to DOORDEMO, Caller 1!", 20000)) << next.Data();
+  next.Close();
+  auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+  while (Log(1).find("Carrier lost.") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(Millis(20));
+  EXPECT_NE(Log(1).find("Carrier lost."), std::string::npos) << Log(1);
+}
+
+TEST_F(DoorDemoPerCaller, InetdHandsTheSocketOnStandardInputAndTheCallerSeesOnlyTheDoor) {
+  if (!fs::exists(Activator)) GTEST_SKIP() << NoActivator;
+  ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
+  fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / "WELCOME.ANS", dir / "WELCOME.ANS");
+  ActivatedDoor doors;
+  ASSERT_TRUE(doors.Start({"--accept", "--inetd"}, {"-H", "0", "-S", dir.string()}, dir / "activator.log"));
+  ASSERT_TRUE(doors.WaitUntilListening(dir / "activator.log")) << ReadFile(dir / "activator.log");
+
+  TerminalSession caller;
+  Options o;
+  o.args = {"127.0.0.1", std::to_string(doors.Port())};
+  o.rows = 60;
+  ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
+  ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
+  caller.Send("Pommes Paradies\r");
+  ASSERT_TRUE(caller.WaitForText("Press any key for today's news")) << caller.Snapshot().Dump();
+  ASSERT_TRUE(caller.WaitForQuiet());
+  // Standard output is the caller's socket: nothing of the sysop's screen
+  // (the status bar) reaches it.
+  const Screen& seen = caller.Snapshot();
+  EXPECT_TRUE(seen.Contains("\"Pommes Paradies\" -- what a fine name for a snack stand!")) << seen.Dump();
+  EXPECT_FALSE(seen.Contains("Security: 100")) << seen.Dump();
+  EXPECT_FALSE(seen.Contains("Anna Stand of Bochum at")) << seen.Dump();
+  caller.SignalForeground(SIGKILL);
+
+  auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+  std::string log;
+  while ((log = ReadFile(dir / "DOORDEMO.LOG")).find("Carrier lost.") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(Millis(20));
+  EXPECT_NE(log.find(" RA01 Snack stand: Pommes Paradies\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" RA01 Carrier lost.\r\n"), std::string::npos) << log;
+}
+
+TEST_F(DoorDemoPerCaller, TheCallerOnStandardInputAndOutputInAPseudoTerminal) {
+  // As a BBS that bridges its caller through a pseudo-terminal: the
+  // terminal is the caller's, in raw mode while the door runs and given
+  // back afterwards.
+  TerminalSession bridge;
+  Options o;
+  o.args = {"-c", std::string(DOORDEMO_BINARY) + " -I -S '" + dir.string() + "'; echo \"exit $?\"; stty -a"};
+  o.workDir = dir.string();
+  ASSERT_TRUE(bridge.Start("/bin/sh", o)) << bridge.Error();
+  ASSERT_TRUE(bridge.WaitForText("What is the name of your snack stand?")) << bridge.Snapshot().Dump();
+  EXPECT_TRUE(bridge.Snapshot().Contains("Welcome to DOORDEMO, Anna Stand!")) << bridge.Snapshot().Dump();
+  EXPECT_FALSE(bridge.Snapshot().Contains("Security: 100")) << "no sysop's screen on the caller's terminal";
+  bridge.Send("Imbiss Ecke\r");
+  ASSERT_TRUE(bridge.WaitForText("Press any key for today's news")) << bridge.Snapshot().Dump();
+  EXPECT_TRUE(bridge.Snapshot().Contains("\"Imbiss Ecke\" -- what a fine name for a snack stand!"))
+      << "the answer stays until the caller goes on\n" << bridge.Snapshot().Dump();
+  // Ctrl-C is the caller's key (PgDn), not the end of the door.
+  bridge.Send("\x03");
+  std::string seen;
+  ASSERT_TRUE(bridge.WaitFor([&](const Screen& s) {
+    seen = s.Contains("Continue? [Yes/no/=]") ? "more" : s.Contains("Press any key to return to the BBS") ? "end" : "";
+    return !seen.empty();
+  })) << bridge.Snapshot().Dump();
+  if (seen == "more") {
+    bridge.Send("=");
+    ASSERT_TRUE(bridge.WaitForText("Press any key to return to the BBS")) << bridge.Snapshot().Dump();
+  }
+  EXPECT_TRUE(bridge.Snapshot().Contains("That is all the news for today.")) << bridge.Snapshot().Dump();
+  bridge.Send("x");
+  ASSERT_TRUE(bridge.WaitForText("exit 0")) << bridge.Snapshot().Dump();
+  ASSERT_TRUE(bridge.WaitForExit());
+  const Screen& after = bridge.Snapshot();
+  EXPECT_TRUE(after.Contains(" icanon ") || after.Contains(" icanon")) << after.Dump();
+  EXPECT_TRUE(after.Contains(" echo ")) << "the terminal given back\n" << after.Dump();
+  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  EXPECT_NE(log.find(" RA01 Snack stand: Imbiss Ecke\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(dir / "EXITINFO.BBS").size(), 2363u);
+}
+
+TEST_F(DoorDemoPerCaller, ThePseudoTerminalClosedIsTheCarrierLost) {
+  TerminalSession bridge;
+  Options o;
+  o.args = {"-I", "-S", dir.string()};
+  ASSERT_TRUE(bridge.Start(DOORDEMO_BINARY, o)) << bridge.Error();
+  ASSERT_TRUE(bridge.WaitForText("What is the name of your snack stand?")) << bridge.Snapshot().Dump();
+  bridge.CloseTerminal();
+  EXPECT_EQ(bridge.WaitForExit(), 0);
+  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  EXPECT_NE(log.find(" RA01 Carrier lost.\r\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(dir / "EXITINFO.BBS").size(), 2363u);
+}
+
+}  // namespace
+}  // namespace e2e
