@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -31,9 +32,23 @@ constexpr std::size_t kRawGap = 8;
 const uint8_t* BytesOf(const EventRecord& r) { return reinterpret_cast<const uint8_t*>(&r); }
 uint8_t* BytesOf(EventRecord& r) { return reinterpret_cast<uint8_t*>(&r); }
 
+// The flag bytes, which their keys give only as true and false.
+struct FlagByte {
+  std::size_t at;
+  std::string_view key;
+};
+constexpr FlagByte kFlags[] = {{kAdvertAt, "advert"}, {kExtraAt, "extra"}, {kActiveAt, "active"}, {kMarkedAt, "marked"}};
+
+const FlagByte* FlagAt(std::size_t at) {
+  for (const FlagByte& f : kFlags)
+    if (f.at == at) return &f;
+  return nullptr;
+}
+
 // The key that gives the byte at this offset of the record, or empty when
 // only raw can: what lies behind a line's length (and the length itself
-// when it is more than a line holds), SpareByte, Reserved and SpareText.
+// when it is more than a line holds), SpareByte, Reserved, SpareText, and
+// a flag byte other than 0 and 1.
 std::string KeyOfByte(const EventRecord& r, std::size_t at) {
   if (at < kArticleAt) {
     const auto& line = r.EventText[at / kLineSize];
@@ -44,11 +59,16 @@ std::string KeyOfByte(const EventRecord& r, std::size_t at) {
   if (at == kArticleAt) return "article";
   if (at >= kAmountAt && at < kAmountAt + sizeof(rt::Real48)) return "amount";
   if (at == kDirectionAt) return "direction";
-  if (at == kAdvertAt) return "advert";
-  if (at == kExtraAt) return "extra";
-  if (at == kActiveAt) return "active";
-  if (at == kMarkedAt) return "marked";
+  if (const FlagByte* f = FlagAt(at)) return BytesOf(r)[at] <= 1 ? std::string(f->key) : std::string();
   return {};
+}
+
+// Whether the record's amount goes a way that the text has to name: that
+// of an article, or cash (no article, and advert and extra not 1). Without
+// a direction such an event does nothing, so a text says so in as many
+// words: direction = 0.
+bool NeedsDirection(const EventRecord& r) {
+  return r.Amount != rt::Real48{} && (r.Article != 0 || (r.AffectsAdvert != 1 && r.AffectsExtra != 1));
 }
 
 // ---- Writing --------------------------------------------------------
@@ -85,8 +105,8 @@ std::string Hex(const uint8_t* bytes, std::size_t n) {
   return out;
 }
 
-// A flag byte: true and false for 1 and 0, any other value as its number.
-std::string FlagText(uint8_t b) { return b == 1 ? "true" : b == 0 ? "false" : std::to_string(b); }
+// A flag byte of 0 or 1; other values go through raw.
+std::string FlagText(uint8_t b) { return b == 1 ? "true" : "false"; }
 
 // Whether a text of the writer gives back the amount, read as the reader
 // reads it. Rounded to few digits, a value near the largest can pass it.
@@ -147,8 +167,8 @@ void WriteEvent(std::string& out, const EventRecord& r) {
     out += value;
     out += '\n';
   };
-  line("active", FlagText(r.Active));
-  line("marked", FlagText(r.Marked));
+  if (r.Active <= 1) line("active", FlagText(r.Active));
+  if (r.Marked <= 1) line("marked", FlagText(r.Marked));
   if (r.Article != 0) {
     std::string_view name = ArticleName(r.Article);
     line("article", name.empty() ? std::to_string(r.Article) : TomlString(name));
@@ -158,12 +178,12 @@ void WriteEvent(std::string& out, const EventRecord& r) {
   const int item = ItemOfAmount(r.Amount);
   bool amountByName = false;
   auto itemKey = [&](std::string_view key, uint8_t b, uint8_t other, std::string_view name) {
-    if (b == 0) return;
-    if (b == 1 && other != 1 && !name.empty()) {
+    if (b != 1) return;  // 0 is left out, others go through raw
+    if (other != 1 && !name.empty()) {
       line(key, TomlString(name));
       amountByName = true;
     } else {
-      line(key, FlagText(b));
+      line(key, "true");
     }
   };
   itemKey("advert", r.AffectsAdvert, r.AffectsExtra, AdvertName(item));
@@ -171,7 +191,7 @@ void WriteEvent(std::string& out, const EventRecord& r) {
 
   if (r.Direction == DirectionUp) line("direction", "\"up\"");
   else if (r.Direction == DirectionDown) line("direction", "\"down\"");
-  else if (r.Direction != 0) line("direction", std::to_string(r.Direction));
+  else if (r.Direction != 0 || NeedsDirection(r)) line("direction", std::to_string(r.Direction));
 
   if (!zeroAmount && !amountByName) {
     bool cash = r.Article == 0 && r.AffectsAdvert == 0 && r.AffectsExtra == 0;
@@ -199,6 +219,9 @@ struct Mistake {
 [[noreturn]] void Wrong(const toml::node& node, std::string what) { Wrong(node.source(), std::move(what)); }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// How a byte is written in raw: { 576 = "06" }.
+std::string RawHint(std::size_t at, uint8_t b) { return "raw = { " + std::to_string(at) + " = \"" + Hex(&b, 1) + "\" }"; }
 
 // The keys of a table in the order they stand in the text, so that the
 // first mistake reported is the first one a reader meets.
@@ -235,9 +258,17 @@ uint8_t ByteOf(const toml::node& node, std::string_view key, std::string_view ch
   Wrong(node, std::string(key) + " is " + std::string(choices) + " or a number 0..255");
 }
 
-uint8_t FlagOf(const toml::node& node, std::string_view key) {
+// A flag takes true and false only: a number there may mean something
+// else, so the mistake says what to write for what it most likely means.
+uint8_t FlagOf(const toml::node& node, std::string_view key, std::size_t at) {
   if (const auto* b = node.as_boolean()) return b->get() ? 1 : 0;
-  return ByteOf(node, key, "true, false");
+  std::string what = std::string(key) + " is true or false";
+  if (const auto* n = node.as_integer()) {
+    if (n->get() == 0 || n->get() == 1) what += ": write " + std::string(key) + " = " + FlagText(uint8_t(n->get()));
+    else if (n->get() > 1 && n->get() <= 255)
+      what += "; a byte of " + std::to_string(n->get()) + " there is written " + RawHint(at, uint8_t(n->get()));
+  }
+  Wrong(node, what);
 }
 
 // A name of a list (1-based, names in CP437), or 0 when there is none.
@@ -256,6 +287,12 @@ std::string NameList(int last, NameOf nameOf) {
   return out;
 }
 
+std::string NumberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
 double NumberOf(const toml::node& node, std::string_view key) {
   double v;
   if (const auto* i = node.as_integer()) v = double(i->get());
@@ -263,6 +300,10 @@ double NumberOf(const toml::node& node, std::string_view key) {
   else Wrong(node, std::string(key) + " is a number");
   if (!std::isfinite(v) || !rt::FitsReal48(v))
     Wrong(node, std::string(key) + " does not fit the 6-byte real (at most about 1.7e38)");
+  // As a value too large is refused, so is one too small to be anything but 0.
+  if (v != 0 && rt::Real48::FromDouble(v).bytes[0] == 0)
+    Wrong(node, std::string(key) + " " + NumberText(v) + " is nearer 0 than the 6-byte real holds (the smallest is about " +
+                    NumberText(rt::Real48{{1, 0, 0, 0, 0, 0}}.ToDouble()) + "); write 0 or a larger amount");
   return v;
 }
 
@@ -303,9 +344,12 @@ void ReadText(const toml::node& node, EventRecord& r) {
   }
 }
 
-// Raw runs on top of what the other keys gave: only bytes no key gives,
-// and a line's length only above what a line holds, behind a full line.
-void ReadRaw(const toml::node& node, EventRecord& r) {
+// Raw runs on top of what the other keys gave: bytes no key gives, a flag
+// byte whose key is left out, and a line's length above what a line holds,
+// behind a full line. What a line's text covers, its length and its
+// characters, the text gives: a line made longer by hand wins over what a
+// shorter one left behind it.
+void ReadRaw(const toml::node& node, EventRecord& r, const std::array<bool, kRecordSize>& flagGiven) {
   const auto* runs = node.as_table();
   if (!runs) Wrong(node, "raw is a table of offsets and hexadecimal bytes, { 580 = \"01\" }");
   const EventRecord keyed = r;
@@ -326,11 +370,16 @@ void ReadRaw(const toml::node& node, EventRecord& r) {
       std::size_t pos = at + k;
       if (set[pos]) Wrong(value, "raw gives byte " + std::to_string(pos) + " twice");
       set[pos] = true;
-      std::string owner = KeyOfByte(keyed, pos);
-      bool longerLine = pos < kArticleAt && pos % kLineSize == 0 &&
-                        keyed.EventText[pos / kLineSize].len == EventTextWidth && bytes[k] > EventTextWidth;
-      if (!owner.empty() && !longerLine)
+      if (pos < kArticleAt) {
+        const std::size_t length = keyed.EventText[pos / kLineSize].len, inLine = pos % kLineSize;
+        bool longerLine = inLine == 0 && length == std::size_t(EventTextWidth) && bytes[k] > EventTextWidth;
+        if (inLine <= length && !longerLine) continue;  // the line's own text
+      } else if (const FlagByte* f = FlagAt(pos)) {
+        if (flagGiven[pos]) Wrong(value, "raw byte " + std::to_string(pos) + " belongs to " + std::string(f->key) +
+                                             ", which its own key gives");
+      } else if (std::string owner = KeyOfByte(keyed, pos); !owner.empty()) {
         Wrong(value, "raw byte " + std::to_string(pos) + " belongs to " + owner + ", which its own key gives");
+      }
       BytesOf(r)[pos] = bytes[k];
     }
   }
@@ -350,9 +399,16 @@ EventRecord ReadEvent(const toml::table& event) {
   const toml::node* valueNode = nullptr;
   const toml::node* bytesNode = nullptr;
   const toml::node* rawNode = nullptr;
+  bool directionGiven = false;
+  std::array<bool, kRecordSize> flagGiven{};
   std::optional<rt::Real48> bytes;
 
-  auto item = [&](const toml::node& node, std::string_view key, int last, auto nameOf, uint8_t& field) {
+  // An item's name, or true or false. A number could be the item or the
+  // byte: the mistake names the item it would be.
+  auto item = [&](const toml::node& node, std::string_view key, std::size_t at, int last, auto nameOf,
+                  std::string_view items) {
+    uint8_t& field = BytesOf(r)[at];
+    flagGiven[at] = true;
     if (const auto* s = node.as_string()) {
       int number = NumberOfName(s->get(), last, nameOf);
       if (number == 0)
@@ -360,11 +416,30 @@ EventRecord ReadEvent(const toml::table& event) {
                         NameList(last, nameOf));
       field = 1;
       amounts.push_back({&node, double(number), std::string(key) + " " + Quoted(s->get())});
-    } else if (const auto* b = node.as_boolean()) {
-      field = b->get() ? 1 : 0;
-    } else {
-      field = ByteOf(node, key, "an item's name, true, false");
+      return;
     }
+    if (const auto* b = node.as_boolean()) {
+      field = b->get() ? 1 : 0;
+      return;
+    }
+    std::string what = std::string(key) + " is an item's name, true or false";
+    if (const auto* n = node.as_integer()) {
+      const int64_t v = n->get();
+      std::string_view name = v >= 1 && v <= last ? nameOf(int(v)) : std::string_view();
+      if (!name.empty()) {
+        what += ": for the " + std::string(items) + " " + std::to_string(v) + " write " + std::string(key) + " = " +
+                TomlString(name);
+        if (v == 1) what += "; for the flag alone, " + std::string(key) + " = true";
+      } else if (v == 0) {
+        what += ": write " + std::string(key) + " = false";
+      } else if (v >= 1 && v <= last) {
+        what += "; there is no " + std::string(items) + " " + std::to_string(v) + " (the items are " +
+                NameList(last, nameOf) + ")";
+      } else if (v > 1 && v <= 255) {
+        what += "; a byte of " + std::to_string(v) + " there is written " + RawHint(at, uint8_t(v));
+      }
+    }
+    Wrong(node, what);
   };
 
   for (auto [keyPtr, valuePtr] : InTextOrder(event)) {
@@ -372,9 +447,11 @@ EventRecord ReadEvent(const toml::table& event) {
     const toml::node& value = *valuePtr;
     std::string_view k = key.str();
     if (k == "active") {
-      r.Active = FlagOf(value, k);
+      flagGiven[kActiveAt] = true;
+      r.Active = FlagOf(value, k, kActiveAt);
     } else if (k == "marked") {
-      r.Marked = FlagOf(value, k);
+      flagGiven[kMarkedAt] = true;
+      r.Marked = FlagOf(value, k, kMarkedAt);
     } else if (k == "article") {
       if (const auto* s = value.as_string()) {
         r.Article = uint8_t(NumberOfName(s->get(), ArticleCount, ArticleName));
@@ -384,10 +461,11 @@ EventRecord ReadEvent(const toml::table& event) {
         r.Article = ByteOf(value, k, "an article's name");
       }
     } else if (k == "advert") {
-      item(value, k, AdvertCount, AdvertName, r.AffectsAdvert);
+      item(value, k, kAdvertAt, AdvertCount, AdvertName, "advertising item");
     } else if (k == "extra") {
-      item(value, k, ExtraStaffNumber, ExtraName, r.AffectsExtra);
+      item(value, k, kExtraAt, ExtraStaffNumber, ExtraName, "extra item");
     } else if (k == "direction") {
+      directionGiven = true;
       const auto* s = value.as_string();
       if (s && s->get() == "up") r.Direction = DirectionUp;
       else if (s && s->get() == "down") r.Direction = DirectionDown;
@@ -427,8 +505,265 @@ EventRecord ReadEvent(const toml::table& event) {
                          amounts.front().what + " says " + AmountText(rt::Real48::FromDouble(amounts.front().value)));
   if (bytes) r.Amount = *bytes;
   else if (!amounts.empty()) r.Amount = rt::Real48::FromDouble(amounts.front().value);
-  if (rawNode) ReadRaw(*rawNode, r);
+  if (!directionGiven && NeedsDirection(r)) {
+    const toml::node& at = *(valueNode ? valueNode : bytesNode ? bytesNode : amounts.front().node);
+    Wrong(at, std::string(r.Article != 0 ? "an article's amount" : "cash") +
+                  " goes up or down: add direction = \"up\" or direction = \"down\" (or direction = 0 for neither)");
+  }
+  if (rawNode) ReadRaw(*rawNode, r, flagGiven);
   return r;
+}
+
+// ---- The scan before parsing -----------------------------------------
+
+enum ScanState : uint8_t { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral, OpenBasic, OpenLiteral };
+
+void ScanMistake(EventTextScan& s, int line, int column, std::string what) {
+  s.mistake = TextFormMistake{line, column, std::move(what)};
+}
+
+void StartKey(EventTextScan& s) {
+  s.inKey = true;
+  s.keyBytes = 1;
+  s.keyParts = 1;
+  s.keyLine = s.line;
+  s.keyColumn = s.column;
+}
+
+void Nest(EventTextScan& s, char c) {
+  if (s.nesting.size() >= MaxTextNesting)
+    return ScanMistake(s, s.line, s.column,
+                       "arrays and tables nest more than " + std::to_string(MaxTextNesting) +
+                           " deep here; an event needs two at most");
+  s.nesting.push_back(c);
+}
+
+void Unnest(EventTextScan& s, char c) {
+  if (!s.nesting.empty() && s.nesting.back() == c) s.nesting.pop_back();
+}
+
+bool IsEventKey(std::string_view key) {
+  std::size_t from = key.find_first_not_of(" \t"), to = key.find_last_not_of(" \t");
+  key = from == std::string_view::npos ? std::string_view() : key.substr(from, to - from + 1);
+  return key == "event" || key == "\"event\"" || key == "'event'";
+}
+
+// A header line ends: [[event]] starts a table of its own.
+void EndHeader(EventTextScan& s) {
+  if (s.header == 2 && IsEventKey(s.headerKey)) {
+    if (++s.events > MaxTextEvents)
+      return ScanMistake(s, s.line, 1,
+                         "more than " + std::to_string(MaxTextEvents) +
+                             " events: their records would pass the 4 GiB (2^32 - 1 bytes) a DOS file holds");
+    s.pieces.push_back({s.lineBegin, s.line});
+  }
+  s.header = 0;
+  s.inKey = false;
+  s.keyMode = false;  // the rest of the line: a comment at most
+}
+
+// One byte outside strings and comments.
+void ScanPlain(EventTextScan& s, char c) {
+  if (c == '\n') {
+    if (s.nesting.empty()) {
+      s.keyMode = true;
+      s.lineStart = true;
+      s.header = 0;
+    }
+    s.inKey = false;
+    return;
+  }
+  if (c == ' ' || c == '\t' || c == '\r') return;
+  if (c == '#') {
+    s.in = Comment;
+    s.inKey = false;
+    return;
+  }
+  // A byte order mark before the first line is no key.
+  if (s.at < 3 && uint8_t(c) == uint8_t("\xEF\xBB\xBF"[s.at]))
+    return;
+  const bool lineStart = s.lineStart;
+  s.lineStart = false;
+  if (s.header) {
+    if (s.headerOpen) {
+      s.headerOpen = false;
+      if (c == '[') {
+        s.header = 2;
+        s.headerKey.clear();
+        return;
+      }
+    }
+    if (c == ']') return EndHeader(s);
+  } else if (lineStart && s.nesting.empty() && c == '[') {
+    s.header = 1;
+    s.headerOpen = true;
+    s.headerKey.clear();
+    s.inKey = false;
+    return;
+  }
+  if (s.header || s.keyMode) {
+    if (!s.header && c == '=') {
+      s.keyMode = false;
+      s.inKey = false;
+      return;
+    }
+    if (!s.header && c == '}') {  // {} or a comma before the brace
+      Unnest(s, '{');
+      s.keyMode = false;
+      s.inKey = false;
+      return;
+    }
+    if (!s.inKey) StartKey(s);
+    if (c == '.' && ++s.keyParts > MaxTextKeyParts)
+      return ScanMistake(s, s.keyLine, s.keyColumn,
+                         "a key of more than " + std::to_string(MaxTextKeyParts) +
+                             " dotted parts; the keys of an event have two at most");
+    if (c == '"') s.in = OpenBasic, s.quotes = 1;
+    if (c == '\'') s.in = OpenLiteral, s.quotes = 1;
+    return;
+  }
+  switch (c) {
+    case '[': return Nest(s, '[');
+    case '{':
+      Nest(s, '{');
+      s.keyMode = true;
+      s.inKey = false;
+      return;
+    case ']': return Unnest(s, '[');
+    case '}': return Unnest(s, '{');
+    case ',':
+      if (!s.nesting.empty() && s.nesting.back() == '{') s.keyMode = true, s.inKey = false;
+      return;
+    case '"': s.in = OpenBasic, s.quotes = 1; return;
+    case '\'': s.in = OpenLiteral, s.quotes = 1; return;
+    default: return;
+  }
+}
+
+// One byte of the text, in whatever state the scan stands.
+void ScanByte(EventTextScan& s, char c) {
+  if ((uint8_t(c) & 0xC0) != 0x80) ++s.column;
+  if (s.at - s.pieces.back().begin >= MaxTextTableBytes)
+    return ScanMistake(s, s.pieces.back().line, 1,
+                       std::string(s.pieces.size() == 1 ? "the text before the first [[event]]" : "this [[event]]") +
+                           " runs to more than " + std::to_string(MaxTextTableBytes / 1024) +
+                           " KiB; an event takes a few KiB at most");
+  if (s.inKey && ++s.keyBytes > MaxTextKeyBytes)
+    return ScanMistake(s, s.keyLine, s.keyColumn,
+                       "a key of more than " + std::to_string(MaxTextKeyBytes) + " bytes; the longest key here is amount_bytes");
+  if (s.header && s.headerKey.size() <= MaxTextKeyBytes && !(s.in == Plain && c == ']')) s.headerKey += c;
+  for (bool again = true; again && !s.mistake;) {
+    again = false;
+    switch (s.in) {
+      case Plain: ScanPlain(s, c); break;
+      case Comment:
+        if (c == '\n') s.in = Plain, again = true;
+        break;
+      case Basic:
+        if (s.escaped) s.escaped = false;
+        else if (c == '\\') s.escaped = true;
+        else if (c == '"') s.in = Plain;
+        else if (c == '\n') s.in = Plain, again = true;  // unended: the parser says so
+        break;
+      case Literal:
+        if (c == '\'') s.in = Plain;
+        else if (c == '\n') s.in = Plain, again = true;
+        break;
+      case OpenBasic:
+      case OpenLiteral: {
+        const char quote = s.in == OpenBasic ? '"' : '\'';
+        if (c == quote && ++s.quotes == 3) {
+          s.in = quote == '"' ? MultiBasic : MultiLiteral;
+          s.quotes = 0;
+        } else if (c != quote) {
+          // One quote opened a string, two closed an empty one.
+          s.in = s.quotes == 2 ? Plain : quote == '"' ? Basic : Literal;
+          s.quotes = 0;
+          again = true;
+        }
+        break;
+      }
+      case MultiBasic:
+      case MultiLiteral: {
+        const char quote = s.in == MultiBasic ? '"' : '\'';
+        if (c == quote && !s.escaped) {
+          ++s.quotes;
+        } else if (s.quotes >= 3) {  // three quotes ended it (up to two more are its own)
+          s.in = Plain;
+          s.quotes = 0;
+          again = true;
+        } else {
+          s.quotes = 0;
+          s.escaped = !s.escaped && quote == '"' && c == '\\';
+        }
+        break;
+      }
+    }
+  }
+  if (c == '\n') {
+    ++s.line;
+    s.column = 0;
+    s.lineBegin = s.at + 1;
+  }
+  ++s.at;
+}
+
+// ---- Parsing, table by table ------------------------------------------
+
+// A decimal comma, "amount = 12,5": what to write instead.
+std::string DecimalCommaHint(std::string_view line) {
+  std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {};
+  std::size_t i = line.find_first_not_of(" \t", eq + 1);
+  if (i == std::string_view::npos) return {};
+  std::size_t start = i;
+  if (line[i] == '-' || line[i] == '+') ++i;
+  std::size_t digits = i;
+  while (i < line.size() && std::isdigit(uint8_t(line[i]))) ++i;
+  if (i == digits || i + 1 >= line.size() || line[i] != ',' || !std::isdigit(uint8_t(line[i + 1]))) return {};
+  std::size_t end = i + 1;
+  while (end < line.size() && std::isdigit(uint8_t(line[end]))) ++end;
+  std::string number(line.substr(start, end - start));
+  number[i - start] = '.';
+  std::string_view key = line.substr(0, eq);
+  key.remove_prefix(std::min(key.size(), key.find_first_not_of(" \t")));
+  key = key.substr(0, key.find_last_not_of(" \t") + 1);
+  return "; a decimal takes a point: write " + std::string(key) + " = " + number;
+}
+
+std::string_view LineOf(std::string_view text, int line) {
+  std::size_t at = 0;
+  for (int n = 1; n < line && at != std::string_view::npos; ++n) {
+    at = text.find('\n', at);
+    if (at != std::string_view::npos) ++at;
+  }
+  if (at == std::string_view::npos) return {};
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+// The events of one table of the text (the part before the first
+// [[event]] may give them as an array too).
+void ReadPiece(std::string_view piece, bool first, bool moreFollow, uint64_t& count,
+               const std::function<void(const EventRecord&)>& take) {
+  toml::table root = toml::parse(piece);
+  for (auto [keyPtr, valuePtr] : InTextOrder(root)) {
+    const toml::key& key = *keyPtr;
+    const toml::node& value = *valuePtr;
+    if (key.str() != "event")
+      Wrong(key.source(), "unknown key " + Quoted(key.str()) + "; the text holds [[event]] tables only");
+    const toml::array* events = value.as_array();
+    if (!events) Wrong(value, "event is an array of tables: [[event]]");
+    if (first && moreFollow) Wrong(key.source(), "event is given as an array here and as [[event]] below; give each event as [[event]]");
+    for (const toml::node& element : *events) {
+      const auto* event = element.as_table();
+      if (!event) Wrong(element, "each event is a table: [[event]]");
+      EventRecord r = ReadEvent(*event);
+      if (++count > MaxTextEvents)
+        Wrong(element, "more than " + std::to_string(MaxTextEvents) +
+                           " events: their records would pass the 4 GiB (2^32 - 1 bytes) a DOS file holds");
+      take(r);
+    }
+  }
 }
 
 }  // namespace
@@ -445,32 +780,39 @@ std::string EventsToText(std::span<const EventRecord> records) {
   return out;
 }
 
+void ScanEventText(EventTextScan& scan, std::string_view more) {
+  for (std::size_t i = 0; i < more.size() && !scan.mistake; ++i) ScanByte(scan, more[i]);
+}
+
+std::optional<TextFormMistake> ReadEventText(std::string_view text,
+                                             const std::function<void(const EventRecord&)>& take) {
+  EventTextScan scan;
+  ScanEventText(scan, text);
+  if (scan.mistake) return scan.mistake;
+  uint64_t count = 0;
+  for (std::size_t i = 0; i < scan.pieces.size(); ++i) {
+    const EventTextScan::Piece& piece = scan.pieces[i];
+    const std::size_t end = i + 1 < scan.pieces.size() ? scan.pieces[i + 1].begin : text.size();
+    const std::string_view part = text.substr(piece.begin, end - piece.begin);
+    const int linesBefore = piece.line - 1;
+    try {
+      ReadPiece(part, i == 0, scan.pieces.size() > 1, count, take);
+    } catch (const toml::parse_error& e) {
+      const int line = int(e.source().begin.line);
+      return TextFormMistake{line + linesBefore, int(e.source().begin.column),
+                             std::string(e.description()) + DecimalCommaHint(LineOf(part, line))};
+    } catch (const Mistake& m) {
+      return TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what};
+    }
+  }
+  if (count == 0) return TextFormMistake{1, 1, "no [[event]] in the text; an event file holds at least one"};
+  return std::nullopt;
+}
+
 TextFormResult EventsFromText(std::string_view text) {
   TextFormResult result;
-  try {
-    toml::table root = toml::parse(text);
-    const toml::array* events = nullptr;
-    for (auto [keyPtr, valuePtr] : InTextOrder(root)) {
-      const toml::key& key = *keyPtr;
-      const toml::node& value = *valuePtr;
-      if (key.str() != "event")
-        Wrong(key.source(), "unknown key " + Quoted(key.str()) + "; the text holds [[event]] tables only");
-      events = value.as_array();
-      if (!events) Wrong(value, "event is an array of tables: [[event]]");
-    }
-    if (!events || events->empty()) throw Mistake{{1, 1}, "no [[event]] in the text; an event file holds at least one"};
-    for (const toml::node& element : *events) {
-      const auto* event = element.as_table();
-      if (!event) Wrong(element, "each event is a table: [[event]]");
-      result.records.push_back(ReadEvent(*event));
-    }
-  } catch (const toml::parse_error& e) {
-    result.records.clear();
-    result.mistake = TextFormMistake{int(e.source().begin.line), int(e.source().begin.column), std::string(e.description())};
-  } catch (const Mistake& m) {
-    result.records.clear();
-    result.mistake = TextFormMistake{int(m.at.line), int(m.at.column), m.what};
-  }
+  result.mistake = ReadEventText(text, [&](const EventRecord& r) { result.records.push_back(r); });
+  if (result.mistake) result.records.clear();
   return result;
 }
 

@@ -2,11 +2,12 @@
 // record, in file order, for version control, diffs and editing many
 // events at once. Text and file go back and forth byte for byte:
 //
-//   active, marked      true/false (another byte value as its number)
+//   active, marked      true/false
 //   article             the article's name, or its number
 //   advert, extra       the item's name when the byte is 1 and the amount
-//                       is that item; else true, or the byte's number
-//   direction           "up" or "down" (another byte value as its number)
+//                       is that item; else true
+//   direction           "up" or "down" (another byte value as its number;
+//                       0 written out where an amount goes neither way)
 //   cash / amount       the amount: "cash" for an event without article,
 //                       advert and extra, "amount" otherwise; the shortest
 //                       decimal that gives back the same 6-byte real
@@ -15,10 +16,21 @@
 //   text                the eight lines
 //   raw                 bytes no other key gives, by offset in the record,
 //                       in hex; only the non-zero ones (what lies behind a
-//                       line's length, SpareByte, Reserved, SpareText)
+//                       line's length, SpareByte, Reserved, SpareText, and
+//                       a flag byte other than 0 and 1)
 //
-// A key left out stands for zero bytes.
+// A key left out stands for zero bytes. A line's own text wins over raw
+// bytes it covers, so a line lengthened by hand takes the place of what an
+// older, longer line left behind it.
+//
+// The reader takes the text one [[event]] table at a time, after a scan
+// that refuses what would overwhelm the TOML parser or the event file
+// before any of it is parsed: deep nesting, long keys, a huge table, more
+// events than a DOS file holds.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,8 +56,48 @@ struct TextFormResult {
   std::optional<TextFormMistake> mistake;
 };
 
-// The records of a text, or its first mistake. A text without any event
-// is a mistake too: an event file holds at least one record.
+// The limits of the scan. A file of DOS keeps its length in 32 bits.
+constexpr uint64_t MaxTextEvents = 0xFFFFFFFFu / sizeof(EventRecord);
+constexpr std::size_t MaxTextNesting = 16;        // [ and { inside each other
+constexpr std::size_t MaxTextKeyParts = 16;       // a.b.c
+constexpr std::size_t MaxTextKeyBytes = 256;
+constexpr std::size_t MaxTextTableBytes = 256 * 1024;  // one [[event]] with its comments
+
+// Where the text's tables start: the part before the first [[event]] and
+// each [[event]] line. Fed as the text arrives, so that a text read from a
+// pipe can be refused before it is all there.
+struct EventTextScan {
+  struct Piece {
+    std::size_t begin;  // byte offset of its first line
+    int line;
+  };
+  std::vector<Piece> pieces{{0, 1}};
+  uint64_t events = 0;  // [[event]] lines so far
+  std::optional<TextFormMistake> mistake;
+
+  // The scan's own state: where it stands in the TOML grammar.
+  std::size_t at = 0, lineBegin = 0;
+  int line = 1, column = 0;
+  uint8_t in = 0, quotes = 0;
+  bool escaped = false, lineStart = true, keyMode = true, inKey = false, headerOpen = false;
+  uint8_t header = 0;
+  std::size_t keyBytes = 0, keyParts = 0;
+  int keyLine = 0, keyColumn = 0;
+  std::string headerKey;
+  std::vector<char> nesting;
+};
+
+// Scans the next bytes of the text; stops at the first mistake.
+void ScanEventText(EventTextScan& scan, std::string_view more);
+
+// Reads the text table by table and hands each record to take, in order.
+// Returns the first mistake; records handed over before it are not to be
+// used. A text without any event is a mistake too: an event file holds at
+// least one record.
+std::optional<TextFormMistake> ReadEventText(std::string_view text,
+                                             const std::function<void(const EventRecord&)>& take);
+
+// The records of a text, or its first mistake.
 TextFormResult EventsFromText(std::string_view text);
 
 }  // namespace editor

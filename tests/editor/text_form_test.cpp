@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "editor/item_names.h"
 #include "runtime/numbers.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/child_memory.h"
 #include "tests/support/support.h"
 
 namespace editortest {
@@ -243,8 +246,8 @@ const Broken kBroken[] = {
     {"FirstMistakeInTextOrder", kEvent + "zz = 1\naa = 2\n", 3, 1, "unknown key \"zz\""},
     {"UnknownArticle", kEvent + "article = \"Colaa\"\n", 3, 11, "unknown article \"Colaa\"; the articles are Pommes"},
     {"ArticleTooLarge", kEvent + "article = 256\n", 3, 11, "article is an article's name or a number 0..255"},
-    {"ActiveAsText", kEvent + "marked = \"ja\"\n", 3, 10, "marked is true, false or a number 0..255"},
-    {"NegativeByte", "[[event]]\nactive = -1\n", 2, 10, "active is true, false or a number 0..255"},
+    {"ActiveAsText", kEvent + "marked = \"ja\"\n", 3, 10, "marked is true or false"},
+    {"NegativeByte", "[[event]]\nactive = -1\n", 2, 10, "active is true or false"},
     {"UnknownDirection", kEvent + "direction = \"hoch\"\n", 3, 13, "direction is \"up\", \"down\" or a number"},
     {"UnknownAdvertItem", kEvent + "advert = \"Kino\"\n", 3, 10, "unknown advert item \"Kino\"; the items are"},
     {"ExtraNineHasNoName", kEvent + "extra = \"Neun\"\n", 3, 9, "unknown extra item \"Neun\""},
@@ -277,16 +280,57 @@ const Broken kBroken[] = {
     {"RawRunsPastTheEnd", kEvent + "raw = { 1084 = \"0102\" }\n", 3, 16, "raw bytes at 1084 run past the end"},
     {"RawOddDigits", kEvent + "raw = { 580 = \"012\" }\n", 3, 15, "raw 580 is a string of hexadecimal digits in pairs"},
     {"RawOverKeyedByte", kEvent + "raw = { 579 = \"01\" }\n", 3, 15, "raw byte 579 belongs to active, which its own key gives"},
-    {"RawInsideTheText", kEvent + "text = [\"abc\"]\nraw = { 2 = \"41\" }\n", 4, 13,
-     "raw byte 2 belongs to text line 1"},
-    {"RawLengthOfAShortLine", kEvent + "raw = { 71 = \"c8\" }\n", 3, 14, "raw byte 71 belongs to text line 2"},
     {"RawTwice", kEvent + "raw = { 580 = \"0101\", 581 = \"01\" }\n", 3, 29, "raw gives byte 581 twice"},
-    {"MistakeInASecondEvent", kEvent + "\n[[event]]\narticle = 0\nmarked = 3.5\n", 6, 10, "marked is true, false"},
+    {"MistakeInASecondEvent", kEvent + "\n[[event]]\narticle = 0\nmarked = 3.5\n", 6, 10, "marked is true or false"},
+    {"SyntaxMistakeInAThirdEvent", kEvent + kEvent + "[[event]]\nactive = tru\n", 6, 13,
+     "Error while parsing boolean"},
+    {"EventGivenBothWays", "event = [{ active = true }]\n" + kEvent, 1, 1,
+     "event is given as an array here and as [[event]] below"},
+
+    // Values that could mean two things: what to write instead.
+    {"AdvertAsNumber", kEvent + "advert = 6\n", 3, 10,
+     "advert is an item's name, true or false: for the advertising item 6 write advert = \"Werbewand\""},
+    {"AdvertOneIsItemOrFlag", kEvent + "advert = 1\n", 3, 10,
+     "advert is an item's name, true or false: for the advertising item 1 write advert = \"Handzettel (klein)\"; "
+     "for the flag alone, advert = true"},
+    {"ExtraZero", kEvent + "extra = 0\n", 3, 9, "extra is an item's name, true or false: write extra = false"},
+    {"ExtraNineAsNumber", kEvent + "extra = 9\n", 3, 9,
+     "extra is an item's name, true or false; there is no extra item 9 (the items are Preistafel, "},
+    {"ExtraByteAsNumber", kEvent + "extra = 42\n", 3, 9,
+     "extra is an item's name, true or false; a byte of 42 there is written raw = { 577 = \"2a\" }"},
+    {"ActiveAsNumber", "[[event]]\nactive = 1\n", 2, 10, "active is true or false: write active = true"},
+    {"MarkedByteAsNumber", kEvent + "marked = 2\n", 3, 10,
+     "marked is true or false; a byte of 2 there is written raw = { 779 = \"02\" }"},
+    {"ArticleWithoutDirection", kEvent + "article = \"Cola\"\namount = 12\n", 4, 10,
+     "an article's amount goes up or down: add direction = \"up\" or direction = \"down\" (or direction = 0 for "
+     "neither)"},
+    {"CashWithoutDirection", kEvent + "cash = 5\n", 3, 8, "cash goes up or down: add direction = \"up\""},
+    {"CashTooSmall", kEvent + "direction = \"up\"\ncash = 1e-45\n", 4, 8,
+     "cash 1e-45 is nearer 0 than the 6-byte real holds (the smallest is about 2.93874e-39); write 0 or a larger "
+     "amount"},
+    {"DecimalComma", kEvent + "direction = \"up\"\ncash = 12,5\n", 4, 10,
+     "Error while parsing key-value pair: expected a comment or whitespace, saw ','; a decimal takes a point: write "
+     "cash = 12.5"},
+
+    // Texts that would overwhelm the parser, refused before it sees them.
+    {"ManyDottedParts", Repeat("a.", 49999) + "a = 1\n" + kEvent, 1, 1, "a key of more than 16 dotted parts"},
+    {"ManyDottedPartsInAHeader", kEvent + "[" + Repeat("a.", 49999) + "a]\n", 3, 2,
+     "a key of more than 16 dotted parts"},
+    {"LongQuotedKey", kEvent + "\"" + std::string(300, 'k') + "\" = 1\n", 3, 1, "a key of more than 256 bytes"},
+    {"DeepArrays", kEvent + "text = " + std::string(50000, '[') + "\n", 3, 24,
+     "arrays and tables nest more than 16 deep"},
+    {"DeepInlineTables", kEvent + "raw = " + Repeat("{ a = ", 100) + "\n", 3, 103,
+     "arrays and tables nest more than 16 deep"},
+    {"HugeTable", kEvent + "# " + std::string(300 * 1024, 'x') + "\n", 1, 1,
+     "this [[event]] runs to more than 256 KiB"},
+    {"HugeTextBeforeTheFirstEvent", "# " + std::string(300 * 1024, 'x') + "\n" + kEvent, 1, 1,
+     "the text before the first [[event]] runs to more than 256 KiB"},
 };
 INSTANTIATE_TEST_SUITE_P(Mistakes, BrokenText, testing::ValuesIn(kBroken), BrokenName);
 
 TEST(TextForm, BytesBesideTheDecimalTheyComeFromAgree) {
-  editor::TextFormResult got = editor::EventsFromText("[[event]]\ncash = 0.1\namount_bytes = \"7dcdcccccc4c\"\n");
+  editor::TextFormResult got =
+      editor::EventsFromText("[[event]]\ndirection = \"up\"\ncash = 0.1\namount_bytes = \"7dcdcccccc4c\"\n");
   ASSERT_FALSE(got.mistake) << got.mistake->what;
   EXPECT_EQ(got.records.at(0).Amount, rt::Real48::FromDouble(0.1));
 }
@@ -307,6 +351,157 @@ TEST(TextForm, WhatTheEditorWouldNotWriteIsStillRead) {
   EXPECT_EQ(r.EventText[0].len, 255);
   EXPECT_EQ(r.EventText[0].str(), std::string(70, 'y'));
   EXPECT_EQ(r.EventText[1].len, 0);
+}
+
+TEST(TextForm, FlagBytesBeyondOneAndAnAmountGoingNowhereAreSpelledOut) {
+  // Bytes the editor never writes: true and false are 1 and 0 alone, and
+  // an amount without a direction says direction = 0.
+  EventRecord r = Record({"Roh"});
+  r.Active = 7;
+  r.Marked = 3;
+  r.AffectsAdvert = 2;
+  r.Amount = rt::Real48::FromDouble(5);
+  EventRecord article = ArticleEvent(4, 12, 0);
+  EXPECT_EQ(editor::EventsToText(std::vector<EventRecord>{r, article}),
+            "# PIVARA event file: 2 events, one [[event]] each, in file order.\n"
+            "# PIVARA --import-text THIS.TOML EVENTS.DAT writes the event file from it.\n"
+            "\n[[event]]\n"
+            "direction = 0\namount = 5\n"
+            "text = [\n  \"Roh\",\n" +
+                Repeat("  \"\",\n", 7) +
+                "]\n"
+                "raw = { 576 = \"02\", 579 = \"07\", 779 = \"03\" }\n"
+                "\n[[event]]\n"
+                "active = true\nmarked = false\narticle = \"Cola\"\ndirection = 0\namount = 12\n"
+                "text = [\n  \"Artikel\",\n" +
+                Repeat("  \"\",\n", 7) + "]\n");
+  ExpectRoundTrip({r, article});
+}
+
+// A text as people change it: the export of a record, one edit in it, and
+// what the record then holds.
+struct HandEdit {
+  const char* name;
+  EventRecord before;
+  std::string find, replace;
+  std::function<void(EventRecord&)> edit;  // what the edit does to the record
+};
+
+std::string HandEditName(const testing::TestParamInfo<HandEdit>& info) { return info.param.name; }
+void PrintTo(const HandEdit& e, std::ostream* os) { *os << e.name; }
+
+class HandEdited : public testing::TestWithParam<HandEdit> {};
+
+TEST_P(HandEdited, ReadsAsMeant) {
+  const HandEdit& e = GetParam();
+  std::string text = editor::EventsToText(std::vector<EventRecord>{e.before});
+  std::size_t at = text.find(e.find);
+  ASSERT_NE(at, std::string::npos) << e.find << " not in\n" << text;
+  text.replace(at, e.find.size(), e.replace);
+  editor::TextFormResult got = editor::EventsFromText(text);
+  ASSERT_FALSE(got.mistake) << got.mistake->line << ":" << got.mistake->column << ": " << got.mistake->what << "\n"
+                            << text;
+  EventRecord want = e.before;
+  e.edit(want);
+  EXPECT_EQ(FirstDifference({want}, got.records), "") << text;
+}
+
+EventRecord Shortened() {
+  EventRecord r = Record({std::string("Ein langer Text, der dann gekürzt wurde"_cp437)});
+  r.EventText[0] = "Kurz";
+  return r;
+}
+
+EventRecord LongLength() {
+  EventRecord r = Record({std::string(70, 'x')});
+  r.EventText[0].len = 200;
+  return r;
+}
+
+const HandEdit kHandEdits[] = {
+    // The line's own text takes the place of what the shorter line left
+    // behind; beyond its new length the old bytes stay.
+    {"LengthenAShortenedLine", Shortened(), "\"Kurz\"", "\"Kurz, aber nicht mehr so kurz\"",
+     [](EventRecord& r) { r.EventText[0] = "Kurz, aber nicht mehr so kurz"; }},
+    {"LengthenItToTheFullLine", Shortened(), "\"Kurz\"", "\"" + std::string(70, 'L') + "\"",
+     [](EventRecord& r) { r.EventText[0] = std::string(70, 'L'); }},
+    // A length beyond 70 in raw belongs to the full line; shortened, the
+    // line's own length wins.
+    {"ShortenALineOfALongerLength", LongLength(), "\"" + std::string(70, 'x') + "\"", "\"kurz\"",
+     [](EventRecord& r) {
+       r.EventText[0] = rt::ShortString<70>{};
+       r.EventText[0] = "kurz";
+     }},
+    {"RawUnderTheText", Record({"abc"}), "]\n", "]\nraw = { 2 = \"41\" }\n", [](EventRecord&) {}},
+    {"RawLengthOfAShortLine", Record({"abc"}), "]\n", "]\nraw = { 71 = \"c8\" }\n", [](EventRecord&) {}},
+    // What the refusals of ambiguous values say to write.
+    {"AdvertByName", AdvertEvent(9), "\"Radiowerbung\"", "\"Werbewand\"",
+     [](EventRecord& r) { r.Amount = rt::Real48::FromDouble(6); }},
+    {"AnArticleGoingNowhere", ArticleEvent(4, 12, editor::DirectionUp), "direction = \"up\"", "direction = 0",
+     [](EventRecord& r) { r.Direction = 0; }},
+    {"AFlagByteThroughRaw", Record({"x"}), "marked = false\n", "raw = { 779 = \"02\" }\n",
+     [](EventRecord& r) { r.Marked = 2; }},
+    {"CashOfTheSmallestReal", CashEvent(1, editor::DirectionUp), "cash = 1", "cash = 2e-39",
+     [](EventRecord& r) { r.Amount = rt::Real48{{1, 0, 0, 0, 0, 0}}; }},
+    // A line over several lines of the text, with what looks like a header.
+    {"TextSpreadOverLines", Record({"a"}), "text = [\n  \"a\",", "text = [\n  '''\n[[event]]\n# x''',",
+     [](EventRecord& r) { r.EventText[0] = "[[event]]\n# x"; }},
+};
+INSTANTIATE_TEST_SUITE_P(Edits, HandEdited, testing::ValuesIn(kHandEdits), HandEditName);
+
+TEST(TextForm, TablesAreFoundWhereverTomlPutsThem) {
+  // Headers spelled as TOML allows, a byte order mark, and a line that
+  // only looks like a header inside a comment.
+  const std::string texts[] = {
+      "\xEF\xBB\xBF[[event]]\n[[event]]\n",
+      "[[event]]\n  [[ event ]]  # two\n",
+      "[[event]]\n[[\"event\"]]\n",
+      "[[event]]\n[['event']]\n",
+      "[[event]]\n# [[event]]\n[[event]]\n[event.raw]\n580 = \"01\"\n",
+  };
+  for (const std::string& text : texts) {
+    editor::TextFormResult got = editor::EventsFromText(text);
+    ASSERT_FALSE(got.mistake) << text << ": " << got.mistake->line << ": " << got.mistake->what;
+    EXPECT_EQ(got.records.size(), 2u) << text;
+  }
+  EXPECT_EQ(editor::EventsFromText(texts[4]).records.at(1).Reserved[0], 1);
+
+  // An array over several lines holds a line that starts like a header.
+  editor::TextFormResult nested = editor::EventsFromText("[[event]]\ntext = [\n[[\"x\"]],\n]\n[[event]]\n");
+  ASSERT_TRUE(nested.mistake);
+  EXPECT_EQ(nested.mistake->line, 3);
+  EXPECT_EQ(nested.mistake->what, "text line 1 is a string");
+}
+
+TEST(TextForm, MoreEventsThanADosFileHoldsAreRefusedBeforeAnyIsRead) {
+  std::string text;
+  text.reserve((editor::MaxTextEvents + 1) * 10);
+  for (uint64_t i = 0; i <= editor::MaxTextEvents; ++i) text += "[[event]]\n";
+  int read = 0;
+  std::optional<editor::TextFormMistake> mistake = editor::ReadEventText(text, [&](const EventRecord&) { ++read; });
+  ASSERT_TRUE(mistake);
+  EXPECT_EQ(mistake->line, int(editor::MaxTextEvents + 1));
+  EXPECT_EQ(mistake->what,
+            "more than 3958495 events: their records would pass the 4 GiB (2^32 - 1 bytes) a DOS file holds");
+  EXPECT_EQ(read, 0);
+  EXPECT_LE(editor::MaxTextEvents * sizeof(EventRecord), 0xFFFFFFFFu);
+  EXPECT_GT((editor::MaxTextEvents + 1) * sizeof(EventRecord), 0xFFFFFFFFu);
+}
+
+TEST(TextForm, ReadingTableByTableKeepsMemoryToTheText) {
+  // 100,000 events are 108 MB of records; read one at a time, the reader
+  // holds little more than the text.
+  const int events = 100000;
+  const std::string text = Repeat("[[event]]\nactive = true\ntext = [\"Ereignis\"]\n", events);
+  testsupport::ChildRun run = testsupport::RunInChild([&] {
+    long read = 0;
+    std::optional<editor::TextFormMistake> mistake =
+        editor::ReadEventText(text, [&](const EventRecord& r) { read += r.Active; });
+    return mistake ? -1 : read;
+  });
+  ASSERT_TRUE(run.ended) << run.how;
+  EXPECT_EQ(run.result, events);
+  EXPECT_LT(run.grownKiB, long(4 * text.size() / 1024 + 16 * 1024)) << "text of " << text.size() / 1024 << " KiB";
 }
 
 }  // namespace
