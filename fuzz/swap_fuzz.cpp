@@ -73,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The whole machine anew: the damage may have gone anywhere in it.
   testsupport::FreshMachine();
   static const std::string tempDir = [] {
+    // The scratch directory is also the current one: a TEMP that the path
+    // analysis does not take (a name longer than DOS's eight characters)
+    // leaves the swap file in the current directory, where the cleanup
+    // below finds it too.
+    fs::current_path(fuzzsupport::ScratchDir());
     std::string dos = "C:";
     for (char c : fuzzsupport::ScratchDir()) dos += c == '/' ? '\\' : c;
     return dos;

@@ -44,13 +44,15 @@ const Variables& Vars() {
 uint8_t* Data(uint16_t at) { return platform::DataBytes(at); }
 
 // What the launcher keeps of a swap outside the program's memory, for the
-// way back in: which host file the swap file is, so that one put in its
-// place by someone else is neither read nor deleted, and a checksum of
-// every piece of the swap data in the order written, so that damaged data
-// is never run.
+// way back in: which host file the swap file is and its name, so that one
+// put in its place by someone else is neither read nor deleted and ours is
+// deleted whatever became of the resident area's copy of the name; and a
+// checksum of every piece of the swap data in the order written, so that
+// damaged data is never run.
 struct Kept {
   bool fileKnown = false;
   uint64_t device = 0, inode = 0;
+  std::string fileName;
   std::vector<uint32_t> checksums;
 };
 Kept kept;
@@ -76,7 +78,8 @@ bool IsSwapFile(uint16_t handle) {
 }
 
 // Deletes the swap file by its name, unless the name now leads elsewhere.
-void DeleteSwapFile(const std::string& name) {
+void DeleteSwapFile(std::string name) {
+  if (kept.fileKnown) name = kept.fileName;
   platform::DosResult opened = platform::Int21_3D_Open(name, platform::OpenRead);
   if (!opened.ok()) return;
   bool ours = IsSwapFile(uint16_t(opened.value));
@@ -244,6 +247,7 @@ bool PrepareFile(uint8_t* scb, uint32_t d, uint16_t flags, const std::string& sw
   if (!created.ok()) return false;
   uint16_t handle = uint16_t(created.value);
   kept.fileKnown = platform::HostFileIdentity(handle, kept.device, kept.inode);
+  kept.fileName = name;
   std::memset(scb + ScbSwapFileName, 0, ScbSwapFileNameSize);
   std::memcpy(scb + ScbSwapFileName, name.data(), std::min<std::size_t>(name.size(), ScbSwapFileNameSize - 1));
   WriteLE16(scb + ScbSwapHandle, handle);
@@ -262,6 +266,7 @@ bool PrepareFile(uint8_t* scb, uint32_t d, uint16_t flags, const std::string& sw
     if (!ok) {
       platform::Int21_3E_Close(handle);
       platform::Int21_41_Delete(name);
+      kept = Kept{};
       return false;
     }
   }
@@ -538,11 +543,12 @@ bool SwapInFile() {
   // left where it is.
   if (!IsSwapFile(handle)) {
     platform::Int21_3E_Close(handle);
+    DeleteSwapFile(name);
     return false;
   }
   bool ok = ReadBack([&](uint32_t linear, uint32_t n) { return FileTransfer(handle, linear, n, false); });
   platform::Int21_3E_Close(handle);
-  platform::Int21_41_Delete(name);
+  DeleteSwapFile(name);
   return ok;
 }
 
@@ -557,7 +563,9 @@ bool SwapIn() {
 
 void ReleaseResidentMedium() {
   Control c{Resident(ResidentScb)};
-  Release(c, MethodOf(c.scb));
+  // A swap file made is deleted even when the copy of the control block
+  // no longer says so.
+  Release(c, kept.fileKnown ? SwapFile : MethodOf(c.scb));
 }
 
 bool RebuildBlock() {
