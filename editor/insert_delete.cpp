@@ -98,7 +98,7 @@ void PutInPlace(rt::TypedFile<EventRecord>& rebuild, const std::string& target, 
     }
     bool checking = rt::IOChecking;
     rt::IOChecking = false;
-    rt::ReplaceHeld(rebuild, target, EventFile, seen);
+    rt::ReplaceHeld(rebuild, target, EventFile, &seen);
     int error = rt::IOResult();
     rt::IOChecking = checking;
     if (error == 0) return;

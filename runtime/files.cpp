@@ -499,7 +499,7 @@ RT_ENTRY void Replace(File& f, std::string_view target) {
   f.name = std::string(target);
 }
 
-RT_ENTRY void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp& stamp) {
+RT_ENTRY void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp* stamp) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
   if (!f.assigned) return Fail(NotAssigned, at);

@@ -114,10 +114,10 @@ void Rename(File& f, std::string_view newName);
 void Replace(File& f, std::string_view target);
 
 // Replace, for a file put in the place of one the program holds open as
-// held: only while the names still lead to these two files and no program
-// has written to held since stamp was taken (else DOS error 32, and nothing
-// has moved). Checked last before the rename.
-void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp& stamp);
+// held: only while the names still lead to these two files and, given a
+// stamp, no program has written to held since it was taken (else DOS error
+// 32, and nothing has moved). Checked last before the rename.
+void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp* stamp = nullptr);
 
 // A file of T: records of sizeof(T) bytes.
 template <class T>

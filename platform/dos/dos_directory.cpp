@@ -215,10 +215,10 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName) {
 }
 
 DosResult ReplaceHeldFile(std::string_view oldName, std::string_view newName, uint16_t rebuild, uint16_t held,
-                          const FileStamp& stamp) {
+                          const FileStamp* stamp) {
   if (uint16_t f = TakeFault(FaultOp::Rename)) return DosFail(f);
   return Replace(oldName, newName, [&] {
-    return NameLeadsTo(oldName, rebuild) && NameLeadsTo(newName, held) && StampOf(held) == stamp;
+    return NameLeadsTo(oldName, rebuild) && NameLeadsTo(newName, held) && (!stamp || StampOf(held) == *stamp);
   });
 }
 

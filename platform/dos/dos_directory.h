@@ -27,11 +27,11 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName);
 DosResult ReplaceFile(std::string_view oldName, std::string_view newName);
 // ReplaceFile for a program that holds both files open while it puts one
 // in the other's place: oldName must still name the file open under
-// rebuild, newName the file open under held, and that file must be as
-// stamp says (no program wrote to it since). Looked at last before the
-// rename; otherwise 32, and nothing has moved.
+// rebuild, newName the file open under held, and, with a stamp, that file
+// must be as it says (no program wrote to it since). Looked at last before
+// the rename; otherwise 32, and nothing has moved.
 DosResult ReplaceHeldFile(std::string_view oldName, std::string_view newName, uint16_t rebuild, uint16_t held,
-                          const FileStamp& stamp);
+                          const FileStamp* stamp);
 // The files ReplaceFile replaced are kept open until the program next waits
 // for input (the presenter's idle wait and the key read call this), so the
 // host frees their blocks then rather than inside the replacement.
