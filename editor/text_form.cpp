@@ -555,7 +555,8 @@ void EndHeader(EventTextScan& s) {
       return ScanMistake(s, s.line, 1,
                          "more than " + std::to_string(MaxTextEvents) +
                              " events: their records would pass the 4 GiB (2^32 - 1 bytes) a DOS file holds");
-    s.pieces.push_back({s.lineBegin, s.line});
+    if (s.keepPieces) s.pieces.push_back({s.lineBegin, s.line});
+    else s.pieces.back() = {s.lineBegin, s.line};
   }
   s.header = 0;
   s.inKey = false;
@@ -645,7 +646,7 @@ void ScanByte(EventTextScan& s, char c) {
   if ((uint8_t(c) & 0xC0) != 0x80) ++s.column;
   if (s.at - s.pieces.back().begin >= MaxTextTableBytes)
     return ScanMistake(s, s.pieces.back().line, 1,
-                       std::string(s.pieces.size() == 1 ? "the text before the first [[event]]" : "this [[event]]") +
+                       std::string(s.events == 0 ? "the text before the first [[event]]" : "this [[event]]") +
                            " runs to more than " + std::to_string(MaxTextTableBytes / 1024) +
                            " KiB; an event takes a few KiB at most");
   if (s.inKey && ++s.keyBytes > MaxTextKeyBytes)
@@ -786,24 +787,42 @@ void ScanEventText(EventTextScan& scan, std::string_view more) {
 
 std::optional<TextFormMistake> ReadEventText(std::string_view text,
                                              const std::function<void(const EventRecord&)>& take) {
+  // Checked whole first, then read a block of the text at a time: memory
+  // stays that of the text, however many tables it holds.
+  EventTextScan check;
+  check.keepPieces = false;
+  ScanEventText(check, text);
+  if (check.mistake) return check.mistake;
+  constexpr std::size_t kBlock = 64 * 1024;
   EventTextScan scan;
-  ScanEventText(scan, text);
-  if (scan.mistake) return scan.mistake;
   uint64_t count = 0;
-  for (std::size_t i = 0; i < scan.pieces.size(); ++i) {
-    const EventTextScan::Piece& piece = scan.pieces[i];
-    const std::size_t end = i + 1 < scan.pieces.size() ? scan.pieces[i + 1].begin : text.size();
-    const std::string_view part = text.substr(piece.begin, end - piece.begin);
-    const int linesBefore = piece.line - 1;
-    try {
-      ReadPiece(part, i == 0, scan.pieces.size() > 1, count, take);
-    } catch (const toml::parse_error& e) {
-      const int line = int(e.source().begin.line);
-      return TextFormMistake{line + linesBefore, int(e.source().begin.column),
-                             std::string(e.description()) + DecimalCommaHint(LineOf(part, line))};
-    } catch (const Mistake& m) {
-      return TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what};
+  bool first = true;
+  for (std::size_t fed = 0; !scan.pieces.empty();) {
+    const bool atEnd = fed == text.size();
+    if (!atEnd) {
+      const std::size_t n = std::min(kBlock, text.size() - fed);
+      ScanEventText(scan, text.substr(fed, n));
+      fed += n;
     }
+    // Every piece the next one has begun is whole; at the end, the last too.
+    const std::size_t whole = atEnd ? scan.pieces.size() : scan.pieces.size() - 1;
+    for (std::size_t i = 0; i < whole; ++i) {
+      const EventTextScan::Piece& piece = scan.pieces[i];
+      const std::size_t end = i + 1 < scan.pieces.size() ? scan.pieces[i + 1].begin : text.size();
+      const std::string_view part = text.substr(piece.begin, end - piece.begin);
+      const int linesBefore = piece.line - 1;
+      try {
+        ReadPiece(part, first, check.events > 0, count, take);
+      } catch (const toml::parse_error& e) {
+        const int line = int(e.source().begin.line);
+        return TextFormMistake{line + linesBefore, int(e.source().begin.column),
+                               std::string(e.description()) + DecimalCommaHint(LineOf(part, line))};
+      } catch (const Mistake& m) {
+        return TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what};
+      }
+      first = false;
+    }
+    scan.pieces.erase(scan.pieces.begin(), scan.pieces.begin() + std::ptrdiff_t(whole));
   }
   if (count == 0) return TextFormMistake{1, 1, "no [[event]] in the text; an event file holds at least one"};
   return std::nullopt;

@@ -71,7 +71,10 @@ struct EventTextScan {
     std::size_t begin;  // byte offset of its first line
     int line;
   };
-  std::vector<Piece> pieces{{0, 1}};
+  // Without keepPieces only the current one is kept: a check of the whole
+  // text in memory of its own size.
+  bool keepPieces = true;
+  std::vector<Piece> pieces{{0, 1}};  // the current one last
   uint64_t events = 0;  // [[event]] lines so far
   std::optional<TextFormMistake> mistake;
 

@@ -79,14 +79,14 @@ void Discard(rt::File& f) {
 }
 
 // The whole file, read through DOS; its length comes first.
-std::vector<uint8_t> ReadWholeFile(const std::string& name) {
+std::string ReadWholeFile(const std::string& name) {
   rt::File f;
   rt::FileMode = platform::OpenRead;
   rt::Assign(f, name);
   rt::Reset(f, 1);
   int32_t length = rt::FileSize(f);
   Check("read", name);
-  std::vector<uint8_t> bytes(std::size_t(length > 0 ? length : 0));
+  std::string bytes(std::size_t(length > 0 ? length : 0), '\0');
   for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
     uint16_t n = uint16_t(std::min<std::size_t>(kChunk, bytes.size() - at));
     rt::BlockRead(f, bytes.data() + at, n);
@@ -141,6 +141,7 @@ std::string StreamBehind(const std::string& textFile) {
 std::string ReadStream(int fd, const std::string& textFile) {
   std::string text;
   EventTextScan scan;
+  scan.keepPieces = false;
   char block[1 << 16];
   while (!scan.mistake) {
     ssize_t n = ::read(fd, block, sizeof block);
@@ -158,10 +159,7 @@ std::string ReadStream(int fd, const std::string& textFile) {
 std::string ReadTextFile(const std::string& textFile) {
   if (textFile == kStandardInput) return ReadStream(STDIN_FILENO, "standard input");
   std::string host = StreamBehind(textFile);
-  if (host.empty()) {
-    std::vector<uint8_t> bytes = ReadWholeFile(textFile);
-    return std::string(bytes.begin(), bytes.end());
-  }
+  if (host.empty()) return ReadWholeFile(textFile);
   int fd;
   do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
@@ -184,7 +182,7 @@ void CheckText(const std::string& text, const std::string& textFile) {
 void ExportEventFile(const std::string& eventFile) {
   CheckedFiles checked;
   RefuseStandardInputAsEventFile(eventFile);
-  std::vector<uint8_t> bytes = ReadWholeFile(eventFile);
+  const std::string bytes = ReadWholeFile(eventFile);
   std::vector<EventRecord> records(bytes.size() / sizeof(EventRecord));
   // The text of no record would be one that --import-text refuses: an
   // event file holds at least one, as the editor makes it.

@@ -5,14 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "editor/event_file.h"
 #include "editor/text_form.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/host/headless.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/child_memory.h"
 
 namespace editortest {
 namespace {
@@ -265,6 +275,205 @@ TEST_F(CommandLine, TheTextIsNeverTheFileItIsWrittenThrough) {
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.err.substr(0, 28), "PIVARA: PIVARA.TMP has the n");
   EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("PIVARA.TMP")), editor::EventsToText(Three()));
+}
+
+// ---- The text as people give it --------------------------------------
+
+// Bytes written into a descriptor from a thread of their own, as a program
+// at the other end of a pipe writes them; the descriptor is closed at the end.
+class Writer {
+ public:
+  Writer(std::function<int()> open, std::string bytes)
+      : thread_([open = std::move(open), bytes = std::move(bytes)] {
+          int fd = open();
+          for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+            ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            at += std::size_t(n);
+          }
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~Writer() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+// Standard input comes from a pipe while it lives.
+class PipedStdin {
+ public:
+  PipedStdin() {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    saved_ = ::dup(STDIN_FILENO);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+    writeEnd = ends[1];
+  }
+  ~PipedStdin() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+  int writeEnd;
+
+ private:
+  int saved_;
+};
+
+TEST_F(CommandLine, TheTextIsReadFromStandardInputAndFromPipes) {
+  // More than a pipe holds at once.
+  const std::vector<editor::EventRecord> records = Numbered(1000);
+  const std::string text = editor::EventsToText(records);
+  ASSERT_GT(text.size(), 65536u);
+  std::signal(SIGPIPE, SIG_IGN);  // a writer whose reader gave up fails, not the test
+  enum Way { Dash, DevStdin, Substitution, NamedPipe };
+  for (Way way : {Dash, DevStdin, Substitution, NamedPipe}) {
+    SCOPED_TRACE(int(way));
+    fs::remove(dir.hostFile("new.dat"));
+    std::optional<PipedStdin> in;
+    std::optional<Writer> writer;
+    std::string name;
+    if (way == Dash || way == DevStdin) {
+      in.emplace();
+      int fd = in->writeEnd;
+      writer.emplace([fd] { return fd; }, text);
+      name = way == Dash ? "-" : "/dev/stdin";
+    } else if (way == Substitution) {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      int fd = ends[1];
+      writer.emplace([fd] { return fd; }, text);
+      name = "/dev/fd/" + std::to_string(ends[0]);  // as the shell hands over <(...)
+      Outcome o = Run({"--import-text", name, "new.dat"});
+      ::close(ends[0]);
+      EXPECT_EQ(o.code, 0) << o.err;
+      EXPECT_EQ(EventFileBytes("new.dat"), Bytes(records));
+      continue;
+    } else {
+      name = dir.hostFile("fifo");
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+      writer.emplace([name] { return ::open(name.c_str(), O_WRONLY); }, text);
+    }
+    Outcome o = Run({"--import-text", name, "new.dat"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out + o.err, "");
+    EXPECT_EQ(EventFileBytes("new.dat"), Bytes(records));
+    if (way == NamedPipe) fs::remove(name);
+  }
+}
+
+TEST_F(CommandLine, AMistakeFromStandardInputSaysSo) {
+  Outcome o;
+  {
+    PipedStdin in;
+    Writer writer([fd = in.writeEnd] { return fd; }, "[[event]]\nadvert = 6\n");
+    o = Run({"--import-text", "-", "new.dat"});
+  }
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "PIVARA: standard input:2:10: advert is an item's name, true or false: for the advertising item 6 "
+                   "write advert = \"Werbewand\"\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+
+  // Standard input is for the text alone; the event file is a file.
+  testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
+  for (auto args : {std::vector<std::string>{"--import-text", "one.toml", "-"}, {"--export", "-"}}) {
+    Outcome refused = Run(args);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err.substr(0, 50), "PIVARA: - (standard input) is read only as the tex");
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"one.toml"});
+}
+
+TEST_F(CommandLine, AnEventFileNamedPivaraTmpIsRefusedAsTheEditorRefusesIt) {
+  testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
+  fs::create_directory(dir.hostFile("sub"));
+  for (std::string name : {"PIVARA.TMP", "pivara.tmp", "sub/Pivara.Tmp", "./PIVARA.TMP"}) {
+    SCOPED_TRACE(name);
+    for (bool force : {false, true}) {
+      std::vector<std::string> args{"--import-text", "one.toml", name};
+      if (force) args.push_back("--force");
+      Outcome o = Run(args);
+      EXPECT_EQ(o.code, 100);
+      EXPECT_EQ(o.err, "PIVARA: " + name +
+                           ": PIVARA.TMP is the name the editor rebuilds its file through, and a deletion there "
+                           "overwrites it; give the event file another name\n");
+    }
+  }
+  std::vector<std::string> files = Files();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"one.toml", "sub"}));
+  EXPECT_TRUE(fs::is_empty(dir.hostFile("sub")));
+}
+
+TEST_F(CommandLine, AFileWithoutAWholeRecordHasNoTextEitherWay) {
+  // The export refuses it, as the import refuses a text without an event:
+  // an event file holds at least one record.
+  for (std::size_t size : {std::size_t(0), std::size_t(100), sizeof(editor::EventRecord) - 1}) {
+    SCOPED_TRACE(size);
+    UseEventFile(std::string(size, 'z'));
+    Outcome o = Run({"--export", "events.dat"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "PIVARA: events.dat: no whole record in the file (" + std::to_string(size) +
+                         " bytes; a record has 1085), so there is no text to write\n");
+    EXPECT_EQ(EventFileBytes(), std::string(size, 'z'));
+  }
+  testsupport::WriteHostFile(dir.hostFile("none.toml"), editor::EventsToText({}));
+  Outcome o = Run({"--import-text", "none.toml", "new.dat"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "PIVARA: none.toml:1:1: no [[event]] in the text; an event file holds at least one\n");
+}
+
+TEST_F(CommandLine, FilesAreNamedAsTypedNotByTheirDosAlias) {
+  // The euro sign has no form in code page 437: DOS sees an alias.
+  UseEventFile(Bytes(Three()), "e€.dat");
+  testsupport::WriteHostFile(dir.hostFile("t€xt.toml"), "[[event]]\nactive = 1\n");
+  testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
+  EXPECT_EQ(Run({"--import-text", "one.toml", "e€.dat"}).err, "PIVARA: e€.dat exists already; --force replaces it\n");
+  EXPECT_EQ(Run({"--import-text", "t€xt.toml", "new.dat"}).err,
+            "PIVARA: t€xt.toml:2:10: active is true or false: write active = true\n");
+  Outcome forced = Run({"--import-text", "one.toml", "e€.dat", "--force"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(EventFileBytes("e€.dat"), Bytes(Numbered(1)));
+}
+
+struct Hostile {
+  const char* name;
+  std::function<std::string()> text;
+  std::string said;  // the start of the line on standard error; empty: imported
+};
+
+TEST_F(CommandLine, HostileTextsEndWithOneLineWriteNothingAndKeepMemoryToTheText) {
+  const Hostile cases[] = {
+      {"DottedKey", [] { return "[[event]]\n" + Repeat("a.", 49999) + "a = 1\n"; },
+       "PIVARA: hostile.toml:2:1: a key of more than 16 dotted parts"},
+      {"DeepArray", [] { return "[[event]]\ntext = " + std::string(50000, '[') + "\n"; },
+       "PIVARA: hostile.toml:2:24: arrays and tables nest more than 16 deep"},
+      {"MoreEventsThanADosFileHolds", [] { return Repeat("[[event]]\n", int(editor::MaxTextEvents + 1)); },
+       "PIVARA: hostile.toml:3958496:1: more than 3958495 events"},
+      // 54 MB of records from 1.6 MB of text, written one at a time.
+      {"ManyGoodEvents", [] { return Repeat("[[event]]\nactive = true\nmarked = false\n", 50000); }, ""},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.text();
+    testsupport::WriteHostFile(dir.hostFile("hostile.toml"), text);
+    testsupport::ChildRun run = testsupport::RunInChild([&] {
+      Outcome o = Run({"--import-text", "hostile.toml", "events.dat"});
+      bool said = c.said.empty() ? o.err.empty() : o.err.substr(0, c.said.size()) == c.said &&
+                                                         o.err.find('\n') == o.err.size() - 1;
+      return said ? long(o.code.value_or(-1)) : -1000;
+    });
+    ASSERT_TRUE(run.ended) << run.how;
+    EXPECT_EQ(run.result, c.said.empty() ? 0 : 1) << "-1000: another line on standard error than " << c.said;
+    EXPECT_LT(run.grownKiB, long(3 * text.size() / 1024 + 16 * 1024)) << "text of " << text.size() / 1024 << " KiB";
+    if (c.said.empty()) {
+      EXPECT_EQ(fs::file_size(dir.hostFile("events.dat")), 50000 * sizeof(editor::EventRecord));
+      fs::remove(dir.hostFile("events.dat"));
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"hostile.toml"});
+  }
 }
 
 }  // namespace
