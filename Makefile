@@ -7,12 +7,10 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts the programs and their manual pages; DESTDIR
 # is put in front of every path (for packages and tests).
 PREFIX    ?= /usr/local
-BINDIR    := $(PREFIX)/bin
-MAN1DIR   := $(PREFIX)/share/man/man1
 # The programs users run, as built (target: file in the build folder).
-INSTALL_TARGETS  := PIVARA promo_program
-INSTALL_PROGRAMS := editor/PIVARA promo/promo
-MAN_PAGES        := man/pivara.1 man/promo.1
+INSTALL_TARGETS  := PIVARA promo_program doordemo
+INSTALL_PROGRAMS := editor/PIVARA promo/promo doordemo/doordemo
+MAN_PAGES        := man/pivara.1 man/promo.1 man/doordemo.1
 
 .PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test
 
@@ -70,15 +68,14 @@ crash-test: setup $(BUILD)/build.ninja
 bench: build
 	@bash scripts/run-bench $(BUILD)
 
+# The folders an install had to make go again with the uninstall, once
+# they are empty (scripts/install-files).
 install: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MAN1DIR)
-	install -m 755 $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) $(DESTDIR)$(BINDIR)/
-	install -m 644 $(MAN_PAGES) $(DESTDIR)$(MAN1DIR)/
+	@bash scripts/install-files install "$(DESTDIR)" "$(PREFIX)" $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) -- $(MAN_PAGES)
 
 uninstall:
-	rm -f $(addprefix $(DESTDIR)$(BINDIR)/,$(notdir $(INSTALL_PROGRAMS)))
-	rm -f $(addprefix $(DESTDIR)$(MAN1DIR)/,$(notdir $(MAN_PAGES)))
+	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

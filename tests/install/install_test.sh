@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make install into a scratch DESTDIR puts exactly the programs and the
 # manual pages there, with their modes; the installed programs run; make
-# uninstall removes every one of them again.
+# uninstall removes every one of them again, and the folders the install
+# made, but none that was there before.
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1
@@ -17,9 +18,12 @@ make -s -C "$src" install BUILD="$build" DESTDIR="$dest" JOBS=2 >"$dest.log" 2>&
 rm -f "$dest.log"
 
 expected="usr/local/bin/PIVARA 755
+usr/local/bin/doordemo 755
 usr/local/bin/promo 755
+usr/local/share/man/man1/doordemo.1 644
 usr/local/share/man/man1/pivara.1 644
-usr/local/share/man/man1/promo.1 644"
+usr/local/share/man/man1/promo.1 644
+usr/local/share/pivara/made-folders 644"
 got=$(cd "$dest" && find . ! -type d -printf '%P %m\n' | sort)
 [ "$got" = "$expected" ] || fail "installed files:
 $got
@@ -29,15 +33,21 @@ $expected"
 # The installed programs are the real ones, and the pages are the sources.
 [ "$("$dest/usr/local/bin/PIVARA" --version)" = "PIVARA 1.41 beta4" ] || fail "installed PIVARA --version"
 [ "$("$dest/usr/local/bin/promo" --version)" = "promo 1.0" ] || fail "installed promo --version"
+[ "$("$dest/usr/local/bin/doordemo" --version)" = "doordemo 1.0" ] || fail "installed doordemo --version"
+cmp -s "$src/man/doordemo.1" "$dest/usr/local/share/man/man1/doordemo.1" || fail "doordemo.1 differs from man/"
 cmp -s "$src/man/pivara.1" "$dest/usr/local/share/man/man1/pivara.1" || fail "pivara.1 differs from man/"
 
-# Another prefix goes where it is told.
+# Another prefix goes where it is told; a folder that was there stays.
+mkdir -p "$dest/opt/pv/bin"
 make -s -C "$src" install BUILD="$build" DESTDIR="$dest" PREFIX=/opt/pv JOBS=2 >/dev/null 2>&1 || fail "PREFIX=/opt/pv"
 [ -x "$dest/opt/pv/bin/PIVARA" ] && [ -f "$dest/opt/pv/share/man/man1/promo.1" ] || fail "PREFIX=/opt/pv not used"
 
 for prefix in /usr/local /opt/pv; do
   make -s -C "$src" uninstall DESTDIR="$dest" PREFIX="$prefix" >/dev/null 2>&1 || fail "make uninstall PREFIX=$prefix"
 done
-left=$(cd "$dest" && find . ! -type d -printf '%P\n')
-[ -z "$left" ] || fail "left after make uninstall: $left"
+left=$(cd "$dest" && find . -mindepth 1 -printf '%P\n' | sort)
+[ "$left" = "opt
+opt/pv
+opt/pv/bin" ] || fail "left after make uninstall (only the folders that were there before may stay):
+$left"
 echo "make install and make uninstall: exactly the expected files"
