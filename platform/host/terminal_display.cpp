@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/host/terminal_caps.h"
@@ -164,14 +166,24 @@ bool BigEnough() { return termRows >= ScreenRows && termCols >= ScreenCols; }
 void ShowTooSmall() {
   ClearTerminal();
   SetCursor(0);
-  const char* lines[] = {"Das Terminal ist zu klein: bitte auf mindestens", "80 x 25 Zeichen vergrößern.",
-                         "The terminal is too small: please make it at", "least 80 x 25 characters."};
-  for (int row = 0; row < 4 && row < termRows; ++row) {
+  // Short lines, so that a small window shows them whole.
+  const char* lines[] = {"Das Terminal ist zu klein: bitte auf", "mindestens 80 x 25 Zeichen vergrößern.",
+                         "Strg-C beendet das Programm.",         "The terminal is too small: please make",
+                         "it at least 80 x 25 characters.",      "Ctrl-C ends the program."};
+  for (int row = 0; row < int(std::size(lines)) && row < termRows; ++row) {
     MoveTo(row, 0);
     std::string cp437 = Utf8ToCp437(lines[row]);
     for (std::size_t i = 0; i < cp437.size() && int(i) < termCols; ++i) out += glyph[uint8_t(cp437[i])];
     atRow = atCol = -1;
   }
+}
+
+// Once, at the start: an xterm (and the many terminals that take its
+// controls) may set its window to the screen's size; one that does not
+// ignores the request, and the notice stays until the user does it.
+void AskForScreenSize(const char* term) {
+  if (term && std::strncmp(term, "xterm", 5) == 0)
+    out += "\x1b[8;" + std::to_string(ScreenRows) + ";" + std::to_string(ScreenCols) + "t";
 }
 
 void ReadSize() {
@@ -214,6 +226,7 @@ bool OpenDisplay(int outputFd, int inputFd, const char* termType, int rows, int 
   MakeGlyphs();
   isOpen = true;
   suspended = false;
+  if (!fixedSize && !BigEnough()) AskForScreenSize(termType ? termType : std::getenv("TERM"));
   TakeTerminal();
   Flush();
   return true;

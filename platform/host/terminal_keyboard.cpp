@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,8 +45,23 @@ bool Deliver() {
   return any;
 }
 
+constexpr uint8_t CtrlC = 3;
+
+// Ctrl-C while the notice shows: the program ends as SIGINT ends it at a
+// key wait. Where SIGINT is ignored (a job started in the background), it
+// ends with the same code all the same; the user asked to get out.
+[[noreturn]] void EndAsInterrupted() {
+  raise(SIGINT);
+  std::exit(128 + SIGINT);
+}
+
 void Take(const std::vector<KeyEvent>& events) {
+  // Keys typed while the screen cannot be shown answer nothing: dropped,
+  // so that none fires once the screen is back.
+  bool held = holdKeys && holdKeys();
   for (const KeyEvent& e : events) {
+    if (held && e.ch == CtrlC) EndAsInterrupted();
+    if (held) continue;
     if (e.bell) CurrentPresenter().Bell();
     else waiting.push_back(e);
   }

@@ -15,8 +15,9 @@ void OpenKeyboard(int fd, bool utf8);
 // there to wake it. Empty: waits are served.
 void RefuseKeyWaits(const std::string& message);
 
-// While hold() is true, decoded keys are kept back from the BIOS buffer
-// (the screen cannot be shown: nobody should answer what they cannot see).
+// While hold() is true (the screen cannot be shown: nobody should answer
+// what they cannot see), keys typed are dropped, and Ctrl-C ends the
+// program as SIGINT does; keys typed before wait for the screen.
 void SetKeyHold(bool (*hold)());
 
 // Moves keys into the BIOS buffer, waiting at most timeoutMs (negative:

@@ -13,6 +13,7 @@
 
 #include "platform/host/headless.h"
 #include "platform/host/terminal.h"
+#include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_plain.h"
 #include "platform/bios/keyboard.h"
 #include "platform/dos/dos_idle.h"
@@ -42,6 +43,12 @@ class PseudoTerminal : public ::testing::Test {
     while (read(master, buf, sizeof buf) > 0) {
     }
   }
+  std::string Output() {
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+    return out;
+  }
   // Lets the presenter read what was typed, until the terminal has no
   // byte left for it.
   void ReadTyped() {
@@ -64,7 +71,9 @@ class PseudoTerminal : public ::testing::Test {
   int master = -1, slave = -1;
 };
 
-TEST_F(PseudoTerminal, KeysTypedWhileTooSmallActOnlyOnceTheScreenIsBack) {
+// Keys typed while the notice shows answer nothing unseen, then or later:
+// they are dropped. Ctrl-C ends the program there as SIGINT does.
+TEST_F(PseudoTerminal, KeysTypedWhileTooSmallAreDroppedAndCtrlCEndsTheProgram) {
   ASSERT_TRUE(platform::host::StartTerminalOn(slave, slave, "xterm-256color"));
   Drain();
   ASSERT_EQ(write(master, "ab", 2), 2);
@@ -77,12 +86,62 @@ TEST_F(PseudoTerminal, KeysTypedWhileTooSmallActOnlyOnceTheScreenIsBack) {
   EXPECT_EQ(platform::KeysBuffered(), 0);
 
   Resize(80, 25);
+  ASSERT_EQ(write(master, "d", 1), 1);
   alarm(10);  // a wait that is not woken fails the test instead of hanging
   EXPECT_TRUE(CurrentPresenter().PumpInput(-1));
   alarm(0);
-  ASSERT_EQ(platform::KeysBuffered(), 3);
-  for (char c : std::string("abc")) EXPECT_EQ(platform::Int16_00_ReadKey() & 0xFF, c);
+  ASSERT_EQ(platform::KeysBuffered(), 1) << "only the key typed once the screen was back";
+  EXPECT_EQ(platform::Int16_00_ReadKey() & 0xFF, 'd');
+
+  Resize(60, 20);
+  CurrentPresenter().PumpInput(0);  // the notice is drawn here, and read away
+  Drain();
+  EXPECT_EXIT(
+      {
+        if (write(master, "x\x03", 2) != 2) std::_Exit(3);
+        for (;;) CurrentPresenter().PumpInput(1000);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  // Where SIGINT is ignored, Ctrl-C there ends the program all the same.
+  // (The end gave the terminal its modes back: Ctrl-C is a key again first.)
+  ASSERT_TRUE(platform::host::EnterRawMode(slave));
+  EXPECT_EXIT(
+      {
+        signal(SIGINT, SIG_IGN);
+        if (write(master, "\x03", 1) != 1) std::_Exit(3);
+        for (;;) CurrentPresenter().PumpInput(1000);
+      },
+      ::testing::ExitedWithCode(128 + SIGINT), "");
   CurrentPresenter().Shutdown();
+}
+
+// Where the terminal may take it, it is asked once, at the start, for the
+// screen's size; it says on the notice how to get out.
+TEST_F(PseudoTerminal, ATerminalTooSmallAtTheStartIsAskedOnceForTheScreensSize) {
+  const std::string request = "\x1b[8;25;80t";
+  struct Case {
+    const char* term;
+    int cols, rows;
+    bool asked;
+  } cases[] = {{"xterm-256color", 60, 20, true}, {"xterm", 80, 24, true}, {"xterm-256color", 80, 25, false},
+               {"linux", 60, 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Resize(c.cols, c.rows);
+    ASSERT_TRUE(platform::host::StartTerminalOn(slave, slave, c.term));
+    CurrentPresenter().PumpInput(0);
+    std::string shown = Output();
+    EXPECT_EQ(shown.find(request) != std::string::npos, c.asked) << shown;
+    if (c.cols < 80 || c.rows < 25) {
+      EXPECT_NE(shown.find("Strg-C beendet das Programm."), std::string::npos);
+      EXPECT_NE(shown.find("Ctrl-C ends the program."), std::string::npos);
+    }
+    Resize(c.cols - 1, c.rows);
+    CurrentPresenter().PumpInput(0);
+    EXPECT_EQ(Output().find(request), std::string::npos) << "asked only once";
+    CurrentPresenter().Shutdown();
+    Drain();
+  }
 }
 
 TEST_F(PseudoTerminal, TheCallersDescriptorEndsTheWait) {
