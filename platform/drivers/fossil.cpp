@@ -102,17 +102,21 @@ void DrainTo(FossilLine& line, std::size_t keep) {
 
 bool RoomForInput(const FossilLine& line) { return line.rx.size() < RxCapacity && line.tx.size() < TxCapacity; }
 
-// Takes what the host has received, as far as the buffer has room.
+// Takes what the host has received, as far as the buffer has room; at
+// most ReadPerCall bytes a call, so that a caller who sends without end
+// (telnet commands that give no key) cannot keep the program from its work.
+constexpr std::size_t ReadPerCall = 32768;
 void ReadWaiting(FossilLine& line) {
   struct Rewatch {
     FossilLine& line;
     ~Rewatch() { WatchFossilLine(line); }
   } rewatch{line};
-  while (line.connected && RoomForInput(line)) {
+  for (std::size_t taken = 0; line.connected && RoomForInput(line) && taken < ReadPerCall;) {
     char buf[2048];
     std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size());
     ssize_t n = IsSocket(line) ? recv(line.fd, buf, room, MSG_DONTWAIT) : read(line.fd, buf, room);
     if (n > 0) {
+      taken += std::size_t(n);
       if (line.telnet)
         TelnetReceived(line, buf, std::size_t(n));
       else
