@@ -1,5 +1,6 @@
 #include "platform/hardware/clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/hardware/memory.h"
@@ -68,10 +69,19 @@ void UseHostClock() {
   offsetSeconds = 0;
 }
 
-uint64_t MonotonicMs() {
+int64_t MonotonicNs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u + testAdvanceMs;
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec + int64_t(testAdvanceMs) * 1'000'000;
+}
+
+uint64_t MonotonicMs() { return uint64_t(MonotonicNs() / 1'000'000); }
+
+void SleepUntilMonotonicNs(int64_t t) {
+  int64_t host = t - int64_t(testAdvanceMs) * 1'000'000;
+  struct timespec ts{time_t(host / 1'000'000'000), long(host % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
 }
 
 void AdvanceClockForTests(uint64_t ms) { testAdvanceMs += ms; }

@@ -26,8 +26,13 @@ constexpr uint32_t TicksPerDay = 1573040;
 // tick count from its time of day.
 void ResetClock();
 
-// Milliseconds on the host's monotonic clock.
+// The one monotonic clock of the machine, in milliseconds and nanoseconds:
+// the host's, run on by what the tests advanced. The VGA's retrace, the
+// presenters' pacing and the waits all count on it.
 uint64_t MonotonicMs();
+int64_t MonotonicNs();
+// Sleeps until the clock shows t (ns), or returns at once when it does.
+void SleepUntilMonotonicNs(int64_t t);
 // Tests: lets the monotonic clock (and with it the ticks and a fixed
 // time of day) run on by ms at once.
 void AdvanceClockForTests(uint64_t ms);

@@ -1,10 +1,8 @@
 #include "platform/hardware/vga.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "platform/hardware/clock.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/video.h"
 
@@ -68,16 +66,10 @@ int64_t unpacedNowNs = 0;   // the unpaced clock's own time
 uint64_t lastShownRetrace = UINT64_MAX;
 int64_t lastPresentCostNs = 0;
 
-int64_t HostNs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 int64_t Now() {
   if (!paced) return unpacedNowNs;
-  if (pacedStartNs < 0) pacedStartNs = HostNs();
-  return HostNs() - pacedStartNs;
+  if (pacedStartNs < 0) pacedStartNs = MonotonicNs();
+  return MonotonicNs() - pacedStartNs;
 }
 
 // Start of retrace k, exact in whole nanoseconds from the clock's start.
@@ -98,10 +90,7 @@ void SleepUntil(int64_t t) {
     unpacedNowNs = t;
     return;
   }
-  int64_t host = pacedStartNs + t;
-  struct timespec ts{time_t(host / 1'000'000'000), long(host % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+  SleepUntilMonotonicNs(pacedStartNs + t);
 }
 
 // The monitor shows the picture once per retrace, when the program first
