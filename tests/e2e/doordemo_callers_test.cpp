@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -323,6 +325,102 @@ TEST_F(DoorDemoPerCaller, TheCallerOnStandardInputAndOutputInAPseudoTerminal) {
   EXPECT_NE(log.find(" RA01 Snack stand: Imbiss Ecke\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;
   EXPECT_EQ(ReadFile(dir / "EXITINFO.BBS").size(), 2363u);
+}
+
+// The door with its standard input and output on pipes, as ssh runs a
+// forced command without a terminal.
+class PipedDoor {
+ public:
+  ~PipedDoor() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Start(const std::vector<std::string>& args) {
+    int toDoor[2], fromDoor[2];
+    if (pipe2(toDoor, O_CLOEXEC) != 0 || pipe2(fromDoor, O_CLOEXEC) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toDoor[0], 0);
+      dup2(fromDoor[1], 1);
+      std::vector<std::string> argv = {DOORDEMO_BINARY};
+      argv.insert(argv.end(), args.begin(), args.end());
+      std::vector<char*> cargs;
+      for (auto& a : argv) cargs.push_back(a.data());
+      cargs.push_back(nullptr);
+      execv(DOORDEMO_BINARY, cargs.data());
+      _exit(127);
+    }
+    close(toDoor[0]);
+    close(fromDoor[1]);
+    in_ = toDoor[1];
+    out_ = fromDoor[0];
+    return pid_ > 0;
+  }
+  void Send(std::string_view bytes) { (void)!write(in_, bytes.data(), bytes.size()); }
+  // Reads until the output holds text (from the mark on), or the deadline.
+  bool WaitFor(std::string_view text) {
+    auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+    while (output_.find(text, mark_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        char buf[4096];
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return false;
+        output_.append(buf, std::size_t(n));
+      }
+    }
+    mark_ = output_.find(text, mark_) + text.size();
+    return true;
+  }
+  void CloseInput() {
+    close(in_);
+    in_ = -1;
+  }
+  std::optional<int> WaitForExit() {
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        char buf[4096];
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n > 0) output_.append(buf, std::size_t(n));
+      }
+    }
+    return std::nullopt;
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string output_;
+  std::size_t mark_ = 0;
+};
+
+TEST_F(DoorDemoPerCaller, TheCallerOnPipesAsSshRunsAForcedCommandWithoutATerminal) {
+  PipedDoor door;
+  ASSERT_TRUE(door.Start({"-I", "-S", dir.string()}));
+  ASSERT_TRUE(door.WaitFor("What is the name of your snack stand?")) << door.Output();
+  door.Send("Rohr Imbiss\r");
+  ASSERT_TRUE(door.WaitFor("\"Rohr Imbiss\" -- what a fine name for a snack stand!")) << door.Output();
+  ASSERT_TRUE(door.WaitFor("Press any key for today's news")) << door.Output();
+  door.Send(" ");
+  ASSERT_TRUE(door.WaitFor("Continue? [Yes/no/=]")) << door.Output();
+  // The caller goes: the end of his input is the carrier lost.
+  door.CloseInput();
+  EXPECT_EQ(door.WaitForExit(), 0) << door.Output();
+  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  EXPECT_NE(log.find(" RA01 Snack stand: Rohr Imbiss\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" RA01 Carrier lost.\r\n"), std::string::npos) << log;
 }
 
 TEST_F(DoorDemoPerCaller, ThePseudoTerminalClosedIsTheCarrierLost) {

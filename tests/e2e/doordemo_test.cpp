@@ -168,6 +168,23 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
   EXPECT_TRUE(std::regex_match(drop.substr(1307, 6), std::regex("\x05[0-2][0-9]:[0-5][0-9]")));
 }
 
+TEST_F(DoorDemo, ListensOnLocalhostByName) {
+  ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
+  SampleBbs();
+  ASSERT_TRUE(StartDoor({"-P", "localhost:0"}));
+  ASSERT_TRUE(door.WaitForText("waiting for a telnet caller on localhost:")) << door.Snapshot().Dump();
+  std::smatch port;
+  std::string waiting = door.Snapshot().Row(1);
+  ASSERT_TRUE(std::regex_search(waiting, port, std::regex("localhost:([0-9]+)")));
+  TerminalSession caller;
+  Options o;
+  o.args = {"localhost", port[1].str()};
+  ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
+  EXPECT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
+  caller.SignalForeground(SIGKILL);
+  EXPECT_EQ(door.WaitForExit(), 0);
+}
+
 TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
   for (const char* name : {"WELCOME.ASC", "NEWS.ASC", "DOOR32.SYS"})
     fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
