@@ -60,6 +60,8 @@ fuzz: setup
 
 # SIGKILL at CRASH_KILLS random moments of a deletion of a record of a file
 # of 100,000 records; every time the event file must be the old or the new.
+# Then as many runs of the deletion beside --import-text on the same file,
+# one of the two killed: the file whole, and as the one that succeeded left it.
 CRASH_KILLS ?= 200
 crash-test: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target PIVARA
