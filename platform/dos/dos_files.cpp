@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/dos/dos_devices.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_file_kinds.h"
@@ -22,7 +23,7 @@
 namespace platform {
 
 namespace {
-enum class Kind : uint8_t { Free, File, HostStd, Aux, Printer };
+enum class Kind : uint8_t { Free, File, HostStd, Device };
 
 struct SftEntry {
   uint16_t refs = 0;
@@ -30,6 +31,7 @@ struct SftEntry {
   int fd = -1;       // File, HostStd
   uint8_t mode = 0;  // the open mode byte
   std::string host;  // File
+  DosDevice device = DosDevice::None;
 };
 
 bool ready = false;
@@ -73,16 +75,22 @@ int FreeSft() {
   return -1;
 }
 
-DosResult OpenHandle(int fd, uint8_t mode, const std::string& host) {
+DosResult Install(SftEntry entry) {
   int h = FreeHandle(), s = FreeSft();
-  if (h < 0 || s < 0) {
-    close(fd);
-    return DosFail(DosError::TooManyOpenFiles);
-  }
-  sft[s] = SftEntry{1, Kind::File, fd, mode, host};
+  if (h < 0 || s < 0) return DosFail(DosError::TooManyOpenFiles);
+  sft[s] = std::move(entry);
   Jft()[h] = uint8_t(s);
   return DosOk(uint32_t(h));
 }
+
+DosResult OpenHandle(int fd, uint8_t mode, const std::string& host) {
+  DosResult r = Install(SftEntry{1, Kind::File, fd, mode, host});
+  if (!r.ok()) close(fd);
+  return r;
+}
+
+// A device name opens the device, whatever the host has under that name.
+DosResult OpenDevice(DosDevice device, uint8_t mode) { return Install(SftEntry{1, Kind::Device, -1, mode, {}, device}); }
 
 // Drops one reference; the host file closes with the last.
 uint16_t Release(uint16_t handle) {
@@ -139,6 +147,7 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew,
   if (uint16_t f = TakeFault(FaultOp::Create)) return DosFail(f);
   DosPath p = ResolveDosName(name);
   if (p.error) return DosFail(p.error);
+  if (p.device != DosDevice::None) return mustBeNew ? DosFail(DosError::FileExists) : OpenDevice(p.device, OpenReadWrite);
   if (p.drive == DriveZ) return DosFail(DosError::AccessDenied);
   if (p.exists) {
     if (mustBeNew) return DosFail(DosError::FileExists);
@@ -186,8 +195,8 @@ void InitDosFiles() {
   sft[0] = SftEntry{1, Kind::HostStd, 0, OpenRead, {}};
   sft[1] = SftEntry{1, Kind::HostStd, 1, OpenWrite, {}};
   sft[2] = SftEntry{1, Kind::HostStd, 2, OpenWrite, {}};
-  sft[3] = SftEntry{1, Kind::Aux, -1, OpenReadWrite, {}};
-  sft[4] = SftEntry{1, Kind::Printer, -1, OpenWrite, {}};
+  sft[3] = SftEntry{1, Kind::Device, -1, OpenReadWrite, {}, DosDevice::Aux};
+  sft[4] = SftEntry{1, Kind::Device, -1, OpenWrite, {}, DosDevice::Prn};
   uint16_t psp = CurrentPsp();
   SetJobFileTable(FarPtr{PspHandleTable, psp}, JobFileTableSize);
   uint8_t* own = MemoryAt(psp, PspHandleTable);
@@ -250,6 +259,7 @@ DosResult Int21_3D_Open(std::string_view name, uint8_t mode) {
   if (uint16_t f = TakeFault(FaultOp::Open)) return DosFail(f);
   DosPath p = ResolveDosName(name);
   if (p.error) return DosFail(p.error);
+  if (p.device != DosDevice::None) return OpenDevice(p.device, mode);
   if (!p.exists) return DosFail(DosError::FileNotFound);
   // Drive Z:'s interpreter is a name for the launcher, not a file to read.
   if (p.drive == DriveZ || p.isDir) return DosFail(DosError::AccessDenied);
@@ -280,11 +290,12 @@ DosResult LargeRead(uint16_t handle, void* buffer, uint32_t count) {
   if (!e) return DosFail(DosError::InvalidHandle);
   if (Access(*e) == OpenWrite) return DosFail(DosError::AccessDenied);
   if (uint16_t f = TakeFault(FaultOp::Read)) return DosFail(f);
-  if (e->kind == Kind::Aux || e->kind == Kind::Printer) return DosOk(0);
+  int fd = e->kind == Kind::Device ? DeviceInput(e->device) : e->fd;
+  if (fd < 0) return DosOk(0);
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = read(e->fd, out + done, count - done);
+    ssize_t n = read(fd, out + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (done > 0) break;
@@ -304,7 +315,8 @@ DosResult LargeWrite(uint16_t handle, const void* buffer, uint32_t count) {
   if (!e) return DosFail(DosError::InvalidHandle);
   if (Access(*e) == OpenRead) return DosFail(DosError::AccessDenied);
   if (uint16_t f = TakeFault(FaultOp::Write)) return DosFail(f);
-  if (e->kind == Kind::Aux || e->kind == Kind::Printer) return DosOk(count);
+  int fd = e->kind == Kind::Device ? DeviceOutput(e->device) : e->fd;
+  if (fd < 0) return DosOk(count);
   ++hostWrites;
   if (count == 0) {
     if (e->kind != Kind::File) return DosOk(0);
@@ -325,7 +337,7 @@ DosResult LargeWrite(uint16_t handle, const void* buffer, uint32_t count) {
   auto* in = static_cast<const char*>(buffer);
   uint32_t done = 0;
   while (done < want) {
-    ssize_t n = write(e->fd, in + done, want - done);
+    ssize_t n = write(fd, in + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == ENOSPC) break;  // a full disk is a short count, not an error
     if (n < 0) {
@@ -348,7 +360,7 @@ DosResult Int21_42_Seek(uint16_t handle, uint8_t origin, int32_t offset) {
   SftEntry* e = EntryOf(handle);
   if (!e) return DosFail(DosError::InvalidHandle);
   if (origin > SeekEnd) return DosFail(DosError::InvalidFunction);
-  if (e->kind == Kind::Aux || e->kind == Kind::Printer) return DosOk(0);
+  if (e->kind == Kind::Device) return DosOk(0);
   // The common ask for a file's length: one call of the host.
   if (e->kind == Kind::File && origin == SeekEnd && offset >= 0) {
     off_t at = lseek(e->fd, off_t(offset), SEEK_END);
@@ -381,6 +393,7 @@ DosResult Int21_4400_DeviceInfo(uint16_t handle) {
       if (fstat(e->fd, &st) == 0 && S_ISREG(st.st_mode)) return DosOk(DriveC);  // redirected to a file
       return DosOk(isatty(e->fd) ? 0x80u | (e->fd == 0 ? 0x01u : 0x02u) : 0x80u);
     }
+    case Kind::Device: return DosOk(DeviceInfoWord(e->device));
     default: return DosOk(0x80);
   }
 }
@@ -450,6 +463,7 @@ void SftAddReference(uint8_t index) {
 
 int HostDescriptor(uint16_t handle) {
   SftEntry* e = EntryOf(handle);
+  if (e && e->kind == Kind::Device) return Access(*e) == OpenRead ? DeviceInput(e->device) : DeviceOutput(e->device);
   return e ? e->fd : -1;
 }
 

@@ -4,8 +4,8 @@
 // Handles work as in DOS: the job file table of the running program maps a
 // handle to an entry of the system file table, which holds the open host
 // file and a reference count. Handles 0 to 2 are the host process's standard
-// input, output and error, 3 the auxiliary device and 4 the printer (both
-// discard what is written and read as empty).
+// input, output and error, 3 the auxiliary device and 4 the printer. A
+// device's name opens the device (platform/dos/dos_devices.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -63,7 +63,8 @@ DosResult Int21_440A_IsHandleRemote(uint16_t handle);
 DosResult Int21_45_Dup(uint16_t handle);
 // newHandle is closed first if open.
 DosResult Int21_46_ForceDup(uint16_t handle, uint16_t newHandle);
-// Like 3Ch, but fails with 80 when the file exists.
+// Like 3Ch, but fails with 80 when the file exists (or the name is a
+// device's).
 DosResult Int21_5B_CreateNew(std::string_view name, uint16_t attributes = 0);
 // Creates a file of a new name in the directory path (a missing trailing
 // backslash is added); path receives the full name. value = handle. The

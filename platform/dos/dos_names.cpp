@@ -54,6 +54,7 @@ bool HoldableInDos(uint8_t c) { return !IsBadDosNameChar(c) && c != '\\' && c !=
 // UTF-8 whose every character has a CP437 code of its own that a DOS name
 // may hold.
 bool ShownAsItIs(std::string_view name) {
+  if (DeviceOfComponent(name) != DosDevice::None) return false;
   std::size_t i = 0;
   while (i < name.size()) {
     long u = DecodeUtf8(name.data(), name.size(), i);
@@ -395,6 +396,12 @@ DosPath ResolveDosName(std::string_view name) {
       if (!parts.empty()) parts.pop_back();
       dir = hostOf();
       continue;
+    }
+    if (last && (out.device = DeviceOfComponent(c)) != DosDevice::None) {
+      // The device, in whatever directory; the host is not asked.
+      out.dos = std::string(DeviceName(out.device));
+      out.exists = true;
+      return out;
     }
     std::string found;
     Lookup lookup = FindEntry(dir, c, found);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_devices.h"
 #include "platform/dos/dos_errors.h"
 
 namespace platform {
@@ -30,6 +31,9 @@ struct DosPath {
   std::string dos;          // the full DOS name, in the spelling found on disk
   bool exists = false;
   bool isDir = false;
+  // A device name (platform/dos/dos_devices.h) in a directory that exists:
+  // exists is set, host is empty and dos is the device's name.
+  DosDevice device = DosDevice::None;
 };
 
 // Resolves a DOS name against the current drive and directory. A missing
@@ -50,7 +54,8 @@ bool IsBadDosNameChar(uint8_t c);
 
 // Host names that DOS cannot show as they are -- bytes that are not UTF-8,
 // characters without a CP437 form, characters no DOS name holds, "\" and
-// ":" -- are shown under an alias: the characters that DOS can hold, a
+// ":", and the names of DOS's devices ("aux.c"), which would open the
+// device -- are shown under an alias: the characters that DOS can hold, a
 // tilde and six hexadecimal digits of a hash of the host name, then the
 // extension, "€uro.dat" as "uro~A1B2C3.dat". A directory path too long for
 // DOS is shown with short aliases of its first components ("abcdef~A1B2C3"

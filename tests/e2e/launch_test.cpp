@@ -104,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"ComspecOfOptionsAlone", "", {{"COMSPEC", "/E:1024"}}, "", "0207"},
         LaunchCase{"ComspecOfBlanks", "", {{"COMSPEC", "   "}}, "", "0207"},
         LaunchCase{"APipeThatRedirectsToo", "echo piped <shell.sh | cat", {}, "piped\n", "0000"},
+        // DOS's devices: no file of their names is made.
+        LaunchCase{"OutputThrownAwayToNul", "echo gone >NUL", {}, "", "0000"},
+        LaunchCase{"NulInAnyFolderAndCase", "echo gone >bin\\nul.txt", {}, "", "0000"},
+        LaunchCase{"OutputToConIsOnTheTerminal", "echo shown >con:", {}, "shown\n", "0000"},
+        LaunchCase{"OutputToThePrinterIsDropped", "echo printed >PRN", {}, "", "0000"},
+        LaunchCase{"OutputToASerialPortIsDropped", "echo sent >COM1", {}, "", "0000"},
         LaunchCase{"AHostProgramGetsEveryCharacter", "@\\bin\\args C:\\TMP\\IN.TXT \"a  b\" $HOME", {},
                    "[C:\\TMP\\IN.TXT][a  b][$HOME]\n", "0000"}),
     [](const ::testing::TestParamInfo<LaunchCase>& i) { return std::string(i.param.name); });

@@ -577,6 +577,45 @@ TEST_F(Redirected, AFileThatCannotBeOpenedIs06nnAndNothingRuns) {
   }
 }
 
+// DOS's devices as redirections: the child's handle leads to the device,
+// and no file of that name is made.
+TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
+  auto target = [](int fd) { return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); };
+  const std::string nothing = "/dev/null";
+  struct Case {
+    const char* line;
+    std::string input, output;  // where the child's handles 0 and 1 lead
+  } cases[] = {
+      {"x >NUL", target(0), nothing},
+      {"x >>nul", target(0), nothing},
+      {"x <NUL >nul.txt", nothing, nothing},
+      {"x >CON", target(0), target(1)},
+      {"x <CON >con:", target(0), target(1)},
+      {"x <con >PRN", target(0), nothing},
+      {"x >AUX", target(0), nothing},
+      {"x >LPT1:", target(0), nothing},
+      {"x >com2.dat", target(0), nothing},
+      {"x >sub\\NUL", target(0), nothing},
+  };
+  std::filesystem::create_directory(dir.hostFile("sub"));
+  std::string child = Script("where.sh", "f0=$(readlink /proc/$$/fd/0) f1=$(readlink /proc/$$/fd/1)\n"
+                                          "echo \"$f0\" > fd0.txt; echo \"$f1\" > fd1.txt\n");
+  LikeTheEditor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Redirections names = Names(c.line);
+    MachineState before = State();
+    EXPECT_EQ(SwapAndRun(child, "", AllMedia, names), 0);
+    EXPECT_EQ(Content("fd0.txt"), c.input + "\n");
+    EXPECT_EQ(Content("fd1.txt"), c.output + "\n");
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"fd0.txt", "fd1.txt", "open.dat", "sub", "where.sh"})) << "no file of a device's name";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.hostFile("sub")));
+    EXPECT_EQ(Differences(State(), before), "");
+  }
+  // A device is found only in a directory that exists.
+  EXPECT_EQ(SwapAndRun(child, "", AllMedia, Names("x >nodir\\NUL")), 0x0603);
+}
+
 // ---- what DOS could not be handed -------------------------------------------
 
 TEST_F(ChildRun, APathOrTailTooLongForDosRunsNothing) {
