@@ -55,11 +55,14 @@ void OwnBlockDescriptor(uint8_t* descriptor);
 // control block and the own block's descriptor into the resident area.
 void CopyToResidentArea();
 
-// The swap-in routines, one per medium. They work only on the resident
-// area (PSP:028Fh control block, PSP:02F3h descriptor, PSP:0303h move
+// The swap-in routines, one per medium. They work on the resident area
+// (PSP:028Fh control block, PSP:02F3h descriptor, PSP:0303h move
 // structure) and the memory they restore, rebuild each further block
-// before reading it back, and give the medium back. False: the program
-// cannot go on (the caller ends it with exit code 255).
+// before reading it back, and give the medium back. What SwapOut kept
+// outside the program's memory is checked on the way: every piece against
+// its checksum, and the swap file against the file made (another put in
+// its place is neither read nor deleted). False: the program cannot go on
+// (the caller ends it with exit code 255).
 bool SwapInEms();
 bool SwapInXms();
 bool SwapInFile();
