@@ -34,10 +34,11 @@ constexpr uint32_t FirstPiece = 0xF000, LargestPiece = 1u << 20;
 constexpr uint32_t WriteBackEvery = 4u << 20;
 constexpr uint64_t NoLength = UINT64_MAX;
 
-void Fail(int number, const void* caller) {
+// file: the name of the file (or directory) the failed operation was on.
+void Fail(int number, const void* caller, std::string_view file = {}) {
   if (IOChecking) {
     pending = 0;
-    RunErrorAt(number, CodeAddress(caller));
+    RunErrorOnFile(number, CodeAddress(caller), file);
   }
   pending = number;
 }
@@ -202,7 +203,7 @@ bool Length(File& f, uint32_t& size, const void* caller) {
   if (io.lengthStamp != platform::HostWriteCount() || !io.readSinceLength) {
     platform::DosResult end = SeekTo(f, platform::SeekEnd, 0);
     if (!end.ok()) {
-      Fail(end.error, caller);
+      Fail(end.error, caller, f.name);
       return false;
     }
     io.knownLength = end.value;
@@ -218,14 +219,14 @@ enum class OpenHow : uint8_t { Existing, Create, CreateNew };
 
 void Open(File& f, uint16_t recSize, OpenHow how, const void* caller) {
   bool create = how != OpenHow::Existing;
-  if (!f.assigned) return Fail(NotAssigned, caller);
+  if (!f.assigned) return Fail(NotAssigned, caller, f.name);
   uint16_t error = IsOpen(f) ? EmptyBuffer(f) : 0;
   CloseQuietly(f);
-  if (error) return Fail(error, caller);
+  if (error) return Fail(error, caller, f.name);
   platform::DosResult r = how == OpenHow::Create      ? platform::Int21_3C_Create(f.name, 0)
                           : how == OpenHow::CreateNew ? platform::Int21_5B_CreateNew(f.name, 0)
                                                       : platform::Int21_3D_Open(f.name, FileMode);
-  if (!r.ok()) return Fail(r.error, caller);
+  if (!r.ok()) return Fail(r.error, caller, f.name);
   f.handle = int(r.value);
   f.recSize = recSize;
   f.state = create ? FileState::InOut : StateForMode(FileMode);
@@ -294,13 +295,13 @@ RT_ENTRY void RewriteNew(File& f, uint16_t recSize) {
 RT_ENTRY void Close(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!IsOpen(f)) return Fail(NotOpen, at);
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
   uint16_t error = EmptyBuffer(f);
   platform::DosResult r = platform::Int21_3E_Close(uint16_t(f.handle));
-  if (!r.ok() && !error) return Fail(r.error, at);
+  if (!r.ok() && !error) return Fail(r.error, at, f.name);
   f.state = FileState::Closed;
   f.handle = -1;
-  if (error) Fail(error, at);
+  if (error) Fail(error, at, f.name);
 }
 
 // A position inside what was read ahead, or the end of what waits to be
@@ -308,18 +309,18 @@ RT_ENTRY void Close(File& f) {
 RT_ENTRY void Seek(File& f, int32_t record) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!IsOpen(f)) return Fail(NotOpen, at);
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
   int64_t pos = int64_t(record) * RecordSize(f);
-  if (pos < 0 || pos > int64_t(UINT32_MAX)) return Fail(platform::DosError::SeekError, at);
+  if (pos < 0 || pos > int64_t(UINT32_MAX)) return Fail(platform::DosError::SeekError, at, f.name);
   uint32_t target = uint32_t(pos);
   FileBuffer& io = f.io;
   bool keep = io.length > 0 ? target >= io.start && target - io.start <= io.length &&
                                   (!io.waiting || target == io.start + io.length)
                             : io.handleKnown && io.handlePos == target;
   if (!keep) {
-    if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
+    if (uint16_t error = EmptyBuffer(f)) return Fail(error, at, f.name);
     platform::DosResult r = SeekTo(f, platform::SeekStart, int32_t(target));
-    if (!r.ok()) return Fail(r.error, at);
+    if (!r.ok()) return Fail(r.error, at, f.name);
   }
   io.pos = target;
 }
@@ -327,14 +328,14 @@ RT_ENTRY void Seek(File& f, int32_t record) {
 RT_ENTRY int32_t FilePos(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return 0;
-  if (!IsOpen(f)) return Fail(NotOpen, at), 0;
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name), 0;
   return int32_t(f.io.pos / RecordSize(f));
 }
 
 RT_ENTRY int32_t FileSize(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return 0;
-  if (!IsOpen(f)) return Fail(NotOpen, at), 0;
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name), 0;
   uint32_t size;
   return Length(f, size, at) ? int32_t(size / RecordSize(f)) : 0;
 }
@@ -343,7 +344,7 @@ RT_ENTRY int32_t FileSize(File& f) {
 RT_ENTRY bool Eof(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return true;
-  if (!IsOpen(f)) return Fail(NotOpen, at), true;
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name), true;
   uint32_t size;
   if (!Length(f, size, at)) return true;
   return f.io.pos >= size;
@@ -352,21 +353,21 @@ RT_ENTRY bool Eof(File& f) {
 RT_ENTRY void Truncate(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!IsOpen(f)) return Fail(NotOpen, at);
-  if (f.state == FileState::Input) return Fail(NotForOutput, at);
-  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
-  if (uint16_t error = PlaceHandle(f, f.io.pos)) return Fail(error, at);
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
+  if (f.state == FileState::Input) return Fail(NotForOutput, at, f.name);
+  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at, f.name);
+  if (uint16_t error = PlaceHandle(f, f.io.pos)) return Fail(error, at, f.name);
   platform::DosResult r = platform::Int21_40_Write(uint16_t(f.handle), nullptr, 0);
-  if (!r.ok()) Fail(r.error, at);
+  if (!r.ok()) Fail(r.error, at, f.name);
 }
 
 RT_ENTRY void Flush(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!IsOpen(f)) return Fail(NotOpen, at);
-  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
+  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at, f.name);
   platform::DosResult r = platform::Int21_68_Commit(uint16_t(f.handle));
-  if (!r.ok()) Fail(r.error, at);
+  if (!r.ok()) Fail(r.error, at, f.name);
 }
 
 // A read that starts where the last one ended reads ahead a buffer full;
@@ -375,10 +376,10 @@ RT_ENTRY void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done) {
   const void* at = RT_CALLER;
   if (done) *done = 0;
   if (Skip(at)) return;
-  if (!IsOpen(f)) return Fail(NotOpen, at);
-  if (f.state == FileState::Output) return Fail(NotForInput, at);
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
+  if (f.state == FileState::Output) return Fail(NotForInput, at, f.name);
   FileBuffer& io = f.io;
-  if (uint16_t error = WriteWaiting(f)) return Fail(error, at);
+  if (uint16_t error = WriteWaiting(f)) return Fail(error, at, f.name);
   bool straightOn = !io.lastWasWrite && io.lastEnd == io.pos;
   auto* out = static_cast<uint8_t*>(buffer);
   uint64_t want = uint64_t(count) * RecordSize(f), got = 0;
@@ -411,8 +412,8 @@ RT_ENTRY void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done) {
   io.readSinceLength = true;
   uint16_t records = uint16_t(got / RecordSize(f));
   if (done) *done = records;
-  if (error) return Fail(error, at);
-  if (!done && records < count) Fail(ReadPastEnd, at);
+  if (error) return Fail(error, at, f.name);
+  if (!done && records < count) Fail(ReadPastEnd, at, f.name);
 }
 
 // A write that continues the last one waits in the buffer; one that reports
@@ -422,8 +423,8 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   const void* at = RT_CALLER;
   if (done) *done = 0;
   if (Skip(at)) return;
-  if (!IsOpen(f)) return Fail(NotOpen, at);
-  if (f.state == FileState::Input) return Fail(NotForOutput, at);
+  if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
+  if (f.state == FileState::Input) return Fail(NotForOutput, at, f.name);
   if (count == 0) return;
   FileBuffer& io = f.io;
   auto* in = static_cast<const uint8_t*>(buffer);
@@ -432,7 +433,7 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   if (!straightOn) io.piece = FirstPiece;
   if (!done && straightOn && want < io.piece) {
     if (io.waiting && io.length + want > io.piece) {
-      if (uint16_t error = WriteWaiting(f)) return Fail(error, at);
+      if (uint16_t error = WriteWaiting(f)) return Fail(error, at, f.name);
       GrowPiece(io);
     }
     if (!io.waiting) {
@@ -448,8 +449,8 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
     io.lastEnd = io.pos;
     return;
   }
-  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at);
-  if (uint16_t error = PlaceHandle(f, io.pos)) return Fail(error, at);
+  if (uint16_t error = EmptyBuffer(f)) return Fail(error, at, f.name);
+  if (uint16_t error = PlaceHandle(f, io.pos)) return Fail(error, at, f.name);
   uint16_t error;
   uint32_t start = io.pos;
   uint64_t put = WriteBytes(f, in, want, error);
@@ -459,54 +460,54 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
   io.lastWasWrite = true;
   uint16_t records = uint16_t(put / RecordSize(f));
   if (done) *done = records;
-  if (error) return Fail(error, at);
+  if (error) return Fail(error, at, f.name);
   if (!done && records < count) {
     TakeBackPiece(f, start, put);
-    Fail(WriteFailed, at);
+    Fail(WriteFailed, at, f.name);
   }
 }
 
 RT_ENTRY void Erase(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!f.assigned) return Fail(NotAssigned, at);
+  if (!f.assigned) return Fail(NotAssigned, at, f.name);
   platform::DosResult r = platform::Int21_41_Delete(f.name);
-  if (!r.ok()) Fail(r.error, at);
+  if (!r.ok()) Fail(r.error, at, f.name);
 }
 
 RT_ENTRY void EraseUnused(File& f) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!f.assigned) return Fail(NotAssigned, at);
-  if (uint16_t error = platform::DeleteIfUnused(f.name)) Fail(error, at);
+  if (!f.assigned) return Fail(NotAssigned, at, f.name);
+  if (uint16_t error = platform::DeleteIfUnused(f.name)) Fail(error, at, f.name);
 }
 
 RT_ENTRY void Rename(File& f, std::string_view newName) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!f.assigned) return Fail(NotAssigned, at);
+  if (!f.assigned) return Fail(NotAssigned, at, f.name);
   platform::DosResult r = platform::Int21_56_Rename(f.name, newName);
-  if (!r.ok()) return Fail(r.error, at);
+  if (!r.ok()) return Fail(r.error, at, f.name);
   f.name = std::string(newName);
 }
 
 RT_ENTRY void Replace(File& f, std::string_view target) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!f.assigned) return Fail(NotAssigned, at);
+  if (!f.assigned) return Fail(NotAssigned, at, f.name);
   platform::DosResult r = platform::ReplaceFile(f.name, target);
-  if (!r.ok()) return Fail(r.error, at);
+  if (!r.ok()) return Fail(r.error, at, f.name);
   f.name = std::string(target);
 }
 
 RT_ENTRY void ReplaceHeld(File& f, std::string_view target, File& held, const platform::FileStamp* stamp) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
-  if (!f.assigned) return Fail(NotAssigned, at);
-  if (!IsOpen(f) || !IsOpen(held)) return Fail(NotOpen, at);
+  if (!f.assigned) return Fail(NotAssigned, at, f.name);
+  if (!IsOpen(f) || !IsOpen(held)) return Fail(NotOpen, at, f.name);
   platform::DosResult r =
       platform::ReplaceHeldFile(f.name, target, uint16_t(f.handle), uint16_t(held.handle), stamp);
-  if (!r.ok()) return Fail(r.error, at);
+  if (!r.ok()) return Fail(r.error, at, f.name);
   f.name = std::string(target);
 }
 
@@ -517,12 +518,12 @@ RT_ENTRY void ChDir(std::string_view path) {
     uint8_t letter = platform::DosUpperCase(uint8_t(path[0]));
     uint8_t drive = uint8_t(letter - 'A');
     if (letter < 'A' || letter > 'Z' || (drive != platform::DriveC && drive != platform::DriveZ))
-      return Fail(platform::DosError::InvalidDrive, at);
+      return Fail(platform::DosError::InvalidDrive, at, path);
     platform::Int21_0E_SelectDrive(drive);
     if (path.size() == 2) return;
   }
   platform::DosResult r = platform::Int21_3B_ChangeDir(path);
-  if (!r.ok()) Fail(r.error, at);
+  if (!r.ok()) Fail(r.error, at, path);
 }
 
 std::string GetDir(uint8_t drive) {
@@ -537,14 +538,14 @@ RT_ENTRY void MkDir(std::string_view path) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
   platform::DosResult r = platform::Int21_39_MakeDir(path);
-  if (!r.ok()) Fail(r.error, at);
+  if (!r.ok()) Fail(r.error, at, path);
 }
 
 RT_ENTRY void RmDir(std::string_view path) {
   const void* at = RT_CALLER;
   if (Skip(at)) return;
   platform::DosResult r = platform::Int21_3A_RemoveDir(path);
-  if (!r.ok()) Fail(r.error, at);
+  if (!r.ok()) Fail(r.error, at, path);
 }
 
 }  // namespace rt
