@@ -42,6 +42,24 @@ constexpr int Cp437FromUnicode(char32_t u) {
   return -1;
 }
 
+// The capital of a CP437 letter: a-z and the accented small letters that
+// have a capital in the code page, as DOS folds names and the programs
+// fold their input; every other code as it is.
+constexpr uint8_t Cp437UpperCase(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
+  switch (c) {
+    case 0x81: return 0x9A;  // ü Ü
+    case 0x84: return 0x8E;  // ä Ä
+    case 0x94: return 0x99;  // ö Ö
+    case 0x82: return 0x90;  // é É
+    case 0x86: return 0x8F;  // å Å
+    case 0x87: return 0x80;  // ç Ç
+    case 0x91: return 0x92;  // æ Æ
+    case 0xA4: return 0xA5;  // ñ Ñ
+    default: return c;
+  }
+}
+
 // Length of the UTF-8 sequence a lead byte starts (1..4), 0 for a byte
 // that cannot start one (a continuation byte, C0, C1, F5..FF).
 constexpr int Utf8SequenceLength(unsigned char lead) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/codepage.h"
 #include "runtime/numbers.h"
 #include "strutil/strutil.h"
 
@@ -69,21 +70,7 @@ std::string AddBackslash(std::string_view s) {
   return out.substr(0, MaxLength);
 }
 
-char UpCaseChar(char ch) {
-  const uint8_t c = uint8_t(ch);
-  if (c >= 'a' && c <= 'z') return char(c - 32);
-  switch (c) {
-    case 129: return char(154);  // ü Ü
-    case 148: return char(153);  // ö Ö
-    case 132: return char(142);  // ä Ä
-    case 130: return char(144);  // é É
-    case 164: return char(165);  // ñ Ñ
-    case 135: return char(128);  // ç Ç
-    case 145: return char(146);  // æ Æ
-    case 134: return char(143);  // å Å
-    default: return ch;
-  }
-}
+char UpCaseChar(char ch) { return char(platform::Cp437UpperCase(uint8_t(ch))); }
 
 std::string UpperCase(std::string_view s) {
   std::string out(Arg(s));

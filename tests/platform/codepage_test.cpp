@@ -71,3 +71,23 @@ TEST(Codepage, AppendUtf8AtTheEncodingBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small Latin letter's capital in code page 437 is the code of the
+// Unicode capital, where the code page has one (é É, but â has no Â); no
+// other code changes: ß, ÿ, the Greek letters and the symbols stay.
+TEST(Codepage, UpperCaseFoldsExactlyTheLatinLettersWithACapitalInTheCodePage) {
+  int folded = 0;
+  for (int c = 0; c < 256; ++c) {
+    const char32_t u = platform::UnicodeFromCp437(uint8_t(c));
+    const bool smallLatin = (u >= U'a' && u <= U'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7);
+    const int capital = smallLatin ? platform::Cp437FromUnicode(u - 0x20) : -1;
+    const uint8_t expected = uint8_t(capital >= 0 ? capital : c);
+    EXPECT_EQ(platform::Cp437UpperCase(uint8_t(c)), expected) << c;
+    folded += expected != c;
+  }
+  EXPECT_EQ(folded, 26 + 8);
+}
+
+}  // namespace
