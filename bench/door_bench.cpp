@@ -4,6 +4,7 @@
 //   DisplayAnsi   ShowTextFile of a large ANSI file to a caller who reads
 //                 as fast as he can: bytes per second until the last byte
 //                 has arrived (the sysop's screen is drawn as well)
+//   DisplayAnsiUtf8  the same to a UTF-8 caller (the line translates)
 // The caller is a thread of its own; the door waits for him the way
 // doordemo does (the presenter's wait wakes on the connection).
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "door/remote_start.h"
 #include "door/screen_output.h"
 #include "door/text_display.h"
+#include "platform/drivers/caller_profile.h"
 #include "platform/drivers/fossil.h"
 #include "platform/machine.h"
 #include "platform/hardware/presenter.h"
@@ -79,7 +81,7 @@ void Connect(int& callerFd, int& doorFd) {
 struct Door {
   fs::path dir;
   int callerFd = -1;
-  Door() {
+  explicit Door(platform::CallerCharset charset = platform::CallerCharset::Cp437) {
     std::string pattern = (fs::temp_directory_path() / "door-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     dir = pattern;
@@ -101,7 +103,7 @@ struct Door {
     config.dropFile = Dos(dir / "EXITINFO.BBS");
     config.logFile = Dos(dir / "DOOR.LOG");
     config.line.kind = door::RemoteLine::Socket;
-    config.charset = platform::CallerCharset::Cp437;
+    config.charset = charset;
     Connect(callerFd, config.line.socket);
     std::string error;
     if (!door::AttachLine(config.line, error)) throw std::runtime_error(error);
@@ -156,8 +158,8 @@ void Echo(benchmark::State& state) {
 }
 BENCHMARK(Echo)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void DisplayAnsi(benchmark::State& state) {
-  Door door;
+void Display(benchmark::State& state, platform::CallerCharset charset) {
+  Door door(charset);
   // About 16 MB of coloured lines, as an ANSI picture has them.
   std::string line;
   for (int c = 0; c < 8; ++c) line += "\x1b[1;3" + std::to_string(c) + "m" + std::string(8, char('A' + c));
@@ -188,6 +190,10 @@ void DisplayAnsi(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
+void DisplayAnsi(benchmark::State& state) { Display(state, platform::CallerCharset::Cp437); }
+// The same to a UTF-8 caller: every byte through the line's translation.
+void DisplayAnsiUtf8(benchmark::State& state) { Display(state, platform::CallerCharset::Utf8); }
 BENCHMARK(DisplayAnsi)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DisplayAnsiUtf8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
