@@ -328,17 +328,25 @@ TEST_F(SwapFileFaults, AFailedReadOfTheSwapFileAtEveryPiece) {
 }
 
 // A neighbour in the temporary directory puts a symbolic link to a file of
-// theirs at the swap file's name in the moment between the look at the
-// name and the create. Under every DOS version the link is passed over and
-// nothing is written through it; the swap file is made under another name,
-// for its owner alone.
+// theirs at the swap file's name: under DOS 2 right after the launcher
+// looked at the name, and under every version inside the create, between
+// its look at the name and the making of the host file. The link is
+// passed over and nothing is written through it; the swap file is made
+// under another name, for its owner alone.
 TEST_F(SwapMedia, ALinkPlantedAtTheSwapFilesNameIsNeverFollowed) {
-  for (DosVersion dos : {DosVersion{2, 11}, DosVersion{3, 30}, DosVersion{6, 22}}) {
-    SCOPED_TRACE(testing::Message() << int(dos.major) << "." << int(dos.minor));
+  enum Moment { AfterTheLook, InsideTheCreate };
+  struct Case {
+    DosVersion dos;
+    Moment moment;
+  } cases[] = {
+      {{2, 11}, AfterTheLook}, {{2, 11}, InsideTheCreate}, {{3, 30}, InsideTheCreate}, {{6, 22}, InsideTheCreate}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.dos.major) << "." << int(c.dos.minor)
+                                    << (c.moment == AfterTheLook ? " after the look" : " inside the create"));
     MachineProfile p;
     p.emsKb = 0;
     p.xmsKb = 0;
-    p.dos = dos;
+    p.dos = c.dos;
     Start(p);
     const std::string victim = dir.hostFile("victim");
     testsupport::WriteHostFile(victim, "the neighbour's file");
@@ -346,16 +354,18 @@ TEST_F(SwapMedia, ALinkPlantedAtTheSwapFilesNameIsNeverFollowed) {
     std::string name;
     ChooseSwapFile(flags, name);
     std::string planted;
-    InjectBeforeCreate(1, [&](const std::string& host) {
+    auto plant = [&](const std::string& host) {
       planted = host;
       ASSERT_EQ(symlink(victim.c_str(), host.c_str()), 0);
-    });
+    };
+    if (c.moment == AfterTheLook) plant(DosPathFor(name));
+    else InjectBeforeCreate(1, plant);
     ASSERT_EQ(PrepareSwap(flags, name), SwapFile);
     ASSERT_FALSE(planted.empty()) << "the create made no file";
     std::string made(reinterpret_cast<const char*>(SwapControlBlock() + ScbSwapFileName));
     std::string host = DosPathFor(made);
     EXPECT_NE(host, planted);
-    if (dos.major < 3) {
+    if (c.dos.major < 3) {
       EXPECT_EQ(planted, dir.hostFile("$$AAAAAA.AAA"));
       EXPECT_EQ(made, dir.dos() + "\\$$AAAAAA.AAB") << "the next name of the stepping order";
     }
