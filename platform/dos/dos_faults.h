@@ -7,7 +7,8 @@
 
 namespace platform {
 
-enum class FaultOp : uint8_t { Create, Open, Read, Write, Close, Rename, Delete };
+// Commit is 68h, the one call that puts a file's data on the disk.
+enum class FaultOp : uint8_t { Create, Open, Read, Write, Close, Rename, Delete, Commit };
 
 // The nth call of op from now on (1 = the next one) fails with error and
 // changes nothing. Create counts 3Ch, 5Ah and 5Bh.

@@ -426,6 +426,7 @@ DosResult Int21_46_ForceDup(uint16_t handle, uint16_t newHandle) {
 }
 
 DosResult Int21_68_Commit(uint16_t handle) {
+  if (uint16_t f = TakeFault(FaultOp::Commit)) return DosFail(f);
   SftEntry* e = EntryOf(handle);
   if (!e) return DosFail(DosError::InvalidHandle);
   if (e->kind == Kind::File && fsync(e->fd) != 0) return DosFail(DosErrorFromErrno(errno));

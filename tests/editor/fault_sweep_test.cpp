@@ -7,6 +7,7 @@
 // that ended by the error shows its number in the report and ends with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +45,7 @@ struct Service {
 constexpr Service kServices[] = {
     {"create", FaultOp::Create, 5}, {"open", FaultOp::Open, 4},    {"read", FaultOp::Read, 30},
     {"write", FaultOp::Write, 29},  {"close", FaultOp::Close, 6},  {"rename", FaultOp::Rename, 5},
-    {"delete", FaultOp::Delete, 5},
+    {"delete", FaultOp::Delete, 5}, {"commit", FaultOp::Commit, 29},
 };
 // A full disk at a write: no room at all, or room for a piece of a record.
 constexpr uint32_t kRoom[] = {0, 700};
@@ -140,6 +141,10 @@ TEST_F(FaultSweep, DeletionLeavesTheOldOrTheNewFileAtEveryFault) {
   const std::vector<Keys> keys{KeyDel, "j", kAltX};
   std::vector<Point> points = InjectionPoints(keys);
   ASSERT_GT(points.size(), 20u);
+  // The rebuilt file is put on the disk before it takes the event file's
+  // place; a commit that fails leaves the old file.
+  auto IsCommit = [](const Point& p) { return p.note.rfind("commit ", 0) == 0; };
+  EXPECT_GE(std::count_if(points.begin(), points.end(), IsCommit), 1) << "the rebuilt file is never committed";
   int failed = 0;
   for (const Point& p : points) {
     SCOPED_TRACE(p.note);
@@ -148,6 +153,9 @@ TEST_F(FaultSweep, DeletionLeavesTheOldOrTheNewFileAtEveryFault) {
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     const std::string now = EventFileBytes();
     ASSERT_TRUE(now == before || now == after) << "the event file is damaged: " << now.size() << " bytes";
+    if (IsCommit(p)) {
+      EXPECT_TRUE(now == before) << "the rebuilt file took the event file's place before its commit";
+    }
     if (*code == 0) {
       EXPECT_TRUE(now == after) << "no error, and nothing deleted";
       EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "a rebuild file after a deletion";
