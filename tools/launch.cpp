@@ -26,10 +26,11 @@ namespace {
 constexpr int kReportWaitMs = 500;
 
 // The terminal's answer to the cursor position request: the column, or 0.
-// Not asked while typed lines wait, which the answer would be read among.
+// Not asked while typed lines wait, which the answer would be read among,
+// nor from the background, where setting the terminal's modes stops us.
 int CursorColumn(int fd) {
   int waiting = 0;
-  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting > 0) return 0;
+  if (tcgetpgrp(fd) != getpgrp() || ioctl(fd, FIONREAD, &waiting) != 0 || waiting > 0) return 0;
   if (!platform::host::EnterRawMode(fd)) return 0;
   std::string reply;
   if (write(fd, "\033[6n", 4) == 4) {
