@@ -378,10 +378,8 @@ void RemoteExitSteps() {
   ShowStatusPage(10);
   SetStatusPage(page);
   if (rt::ErrorAddress != 0) {
-    uint16_t seg = rt::ErrorSegment(), ofs = rt::ErrorOffset();
-    std::string at = strutil::HexByte(uint8_t(seg >> 8)) + strutil::HexByte(uint8_t(seg)) + ":" +
-                     strutil::HexByte(uint8_t(ofs >> 8)) + strutil::HexByte(uint8_t(ofs));
-    LogLine("Runtime error " + Decimal(rt::ErrorNumber) + " at " + at + " within door, back to the BBS.");
+    LogLine("Runtime error " + Decimal(rt::ErrorNumber) + " at " + rt::AddressText(rt::ErrorAddress) +
+            " within door, back to the BBS.");
   }
   if (CarrierPresent()) WaitOutputDrained();
   if (!LocalLogon) FossilDeinit();

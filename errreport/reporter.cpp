@@ -42,7 +42,7 @@ std::string BracketedMessage(std::string_view message) {
 }
 
 std::string AddressLine() {
-  return ReporterConfig.AddressLabel.str() + " " + AddressText(rt::ErrorSegment(), rt::ErrorOffset());
+  return ReporterConfig.AddressLabel.str() + " " + rt::AddressText(rt::ErrorAddress);
 }
 
 void WaitForAnyKey() {
@@ -190,15 +190,6 @@ std::string ReportTitle() {
   if (time) t += c.ProgramTime.str();
   if (date || time) t += ")";
   return t;
-}
-
-std::string AddressText(uint16_t segment, uint16_t offset) {
-  std::string out;
-  for (uint16_t word : {segment, offset}) {
-    if (!out.empty()) out += ':';
-    for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(word >> shift) & 0xF];
-  }
-  return out;
 }
 
 void DrawReportFrame(int x1, int y1, int x2, int y2, std::string_view title) {

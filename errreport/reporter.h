@@ -14,7 +14,6 @@
 namespace errreport {
 
 constexpr std::string_view ReporterName = "KALMIRA 1.00";
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // Colours as SetColours takes them: a foreground above 15 blinks, only the
 // low three bits of the background count.
@@ -76,8 +75,6 @@ void ShowErrorReport(std::string_view classAndNumber, std::string_view message);
 
 // The title line: name, version, revision, date and time as far as set.
 std::string ReportTitle();
-// "SSSS:OOOO" in upper-case hexadecimal.
-std::string AddressText(uint16_t segment, uint16_t offset);
 // The frame of the boxed layout over columns x1..x2-1 and rows y1..y2, in
 // the frame colour; a title goes from column x1 + 2 of the top row.
 void DrawReportFrame(int x1, int y1, int x2, int y2, std::string_view title);

@@ -126,7 +126,7 @@ TEST_F(Reporter, AddressWordsPrintWithLeadingZerosInUpperCase) {
     uint16_t segment, offset;
     std::string text;
   } cases[] = {{10, 255, "000A:00FF"}, {0, 0, "0000:0000"}, {0xFFFF, 0xABCD, "FFFF:ABCD"}, {0x1234, 1, "1234:0001"}};
-  for (const Case& c : cases) EXPECT_EQ(errreport::AddressText(c.segment, c.offset), c.text);
+  for (const Case& c : cases) EXPECT_EQ(rt::AddressText(uint32_t(c.segment) << 16 | c.offset), c.text);
 
   RunEnding({2, 0x000A00FF}, nullptr);
   EXPECT_TRUE(Shows(30, 8, "Adresse = 000A:00FF", 0x0E));
