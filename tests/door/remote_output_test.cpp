@@ -155,6 +155,32 @@ TEST_F(RemoteOutput, ColourCodesColourBothSidesAndOnlyChangesAreSent) {
   EXPECT_EQ(TextAt(1, 4, 14), "`B`A`A300:`A1x");
 }
 
+// A colour code right before a sequence that draws (an erase, a repeat, a
+// cleared screen): the caller gets the colour first, as the local screen
+// draws in it.
+TEST_F(RemoteOutput, AColourChangeGoesOutBeforeTheSequenceThatDrawsInIt) {
+  Start();
+  struct {
+    bool avatar;
+    const char* text;
+    std::string raw;
+  } cases[] = {
+      {false, "`A14:\x1b[K", "\x1b[1;33m\x1b[K"},
+      {false, "`A30:\x1b[2J", "\x1b[1;33;44m\x1b[2J"},
+      {true, "`A30:\x19-\x05", "\x16\x01\x1e\x19-\x05"},
+      {true, "`A14:\x16\x07", "\x16\x01\x0e\x16\x07"},
+      {true, "`A14:\f", "\x16\x01\x0e\f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    door::AvatarMode = c.avatar;
+    door::AnsiMode = !c.avatar;
+    rt::GotoXY(1, 3);
+    rt::TextAttr = 0x07;
+    EXPECT_EQ(CallerRawFor([&] { rt::Write(c.text); }), c.raw);
+  }
+}
+
 TEST_F(RemoteOutput, AnAvatarCallerGetsAvatarColours) {
   Start(DropFileBuilder().Terminal(false, true));
   rt::TextAttr = 0x07;
