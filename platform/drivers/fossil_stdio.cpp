@@ -68,7 +68,8 @@ bool FossilUseStdio(std::string& error) {
   FossilDetach();
   StdioModes fresh;
   int in = OwnNonblocking(STDIN_FILENO, O_RDONLY, fresh.sharedInFlags);
-  int out = in < 0 ? -1 : OwnNonblocking(STDOUT_FILENO, O_WRONLY, fresh.sharedOutFlags);
+  // Appending: output redirected into a file goes on behind what is there.
+  int out = in < 0 ? -1 : OwnNonblocking(STDOUT_FILENO, O_WRONLY | O_APPEND, fresh.sharedOutFlags);
   modes = fresh;
   if (in < 0 || out < 0) {
     error = std::string("standard input and output: ") + std::strerror(errno);

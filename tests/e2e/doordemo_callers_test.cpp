@@ -13,15 +13,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/support.h"
 #include "tests/support/telnet_caller.h"
 
 namespace e2e {
@@ -34,17 +33,8 @@ constexpr const char* TelnetClient = "/usr/bin/telnet";
 constexpr const char* NoActivator = "systemd-socket-activate is missing: scripts/setup installs the package systemd";
 constexpr int Callers = 50;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+std::string ReadFile(const fs::path& p) { return testsupport::ReadHostFile(p.string()); }
+void WriteFile(const fs::path& p, const std::string& bytes) { testsupport::WriteHostFile(p.string(), bytes); }
 
 // A length-prefixed string of a record, as the BBS files hold them.
 std::string FieldAt(const std::string& record, std::size_t offset) {
@@ -128,16 +118,9 @@ class ActivatedDoor {
 class DoorDemoPerCaller : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "doordemo-callers-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / "NEWS.ASC", dir / "NEWS.ASC");
     std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() + "'";
     ASSERT_EQ(system(command.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // The drop file of node n: the sample one with the caller's name "Caller n".
   void DropFileOfNode(int n) {
@@ -149,7 +132,8 @@ class DoorDemoPerCaller : public ::testing::Test {
   }
   std::string Log(int node) { return ReadFile(dir / ("DOOR" + std::to_string(node) + ".LOG")); }
 
-  fs::path dir;
+  testsupport::TempDir scratch;
+  fs::path dir = scratch.host();
 };
 
 // Pumps until the caller got one of the texts; the one it got, or "".

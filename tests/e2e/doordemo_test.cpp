@@ -46,6 +46,18 @@ class DoorDemo : public ::testing::Test {
                           "' " + terminal;
     ASSERT_EQ(system(command.c_str()), 0);
   }
+  // The port a listening door names once it waits for its caller.
+  std::string ListeningPort(const std::string& address) {
+    std::string shown = "waiting for a telnet caller on " + address + ":";
+    if (!door.WaitForText(shown)) {
+      ADD_FAILURE() << door.Snapshot().Dump();
+      return "";
+    }
+    std::smatch port;
+    std::string waiting = door.Snapshot().Row(1);
+    EXPECT_TRUE(std::regex_search(waiting, port, std::regex(":([0-9]+) ")));
+    return port[1].str();
+  }
   bool StartDoor(std::vector<std::string> args) {
     Options o;
     o.args = std::move(args);
@@ -111,15 +123,13 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
   ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
   SampleBbs();
   ASSERT_TRUE(StartDoor({"-P", "127.0.0.1:0"}));
-  ASSERT_TRUE(door.WaitForText("waiting for a telnet caller on 127.0.0.1:")) << door.Snapshot().Dump();
-  std::smatch port;
-  std::string waiting = door.Snapshot().Row(1);
-  ASSERT_TRUE(std::regex_search(waiting, port, std::regex("127\\.0\\.0\\.1:([0-9]+)")));
+  std::string port = ListeningPort("127.0.0.1");
+  ASSERT_NE(port, "");
 
   // A tall terminal: the caller's screen keeps everything the door sent.
   TerminalSession caller;
   Options o;
-  o.args = {"127.0.0.1", port[1].str()};
+  o.args = {"127.0.0.1", port};
   o.rows = 60;
   ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
 
@@ -172,13 +182,11 @@ TEST_F(DoorDemo, ListensOnLocalhostByName) {
   ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
   SampleBbs();
   ASSERT_TRUE(StartDoor({"-P", "localhost:0"}));
-  ASSERT_TRUE(door.WaitForText("waiting for a telnet caller on localhost:")) << door.Snapshot().Dump();
-  std::smatch port;
-  std::string waiting = door.Snapshot().Row(1);
-  ASSERT_TRUE(std::regex_search(waiting, port, std::regex("localhost:([0-9]+)")));
+  std::string port = ListeningPort("localhost");
+  ASSERT_NE(port, "");
   TerminalSession caller;
   Options o;
-  o.args = {"localhost", port[1].str()};
+  o.args = {"localhost", port};
   ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
   EXPECT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
   caller.SignalForeground(SIGKILL);

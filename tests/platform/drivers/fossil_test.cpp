@@ -272,16 +272,20 @@ TEST(FossilListener, TakesOneCallerOnLoopback) {
 }
 
 TEST(FossilListener, RefusesAddressesBeyondLoopback) {
-  for (const char* address : {"0.0.0.0", "192.168.1.10", "::", "10.0.0.1", "localhost", "127.0.0.1 ", ""}) {
+  for (const char* address : {"0.0.0.0", "192.168.1.10", "::", "10.0.0.1", "127.0.0.1 ", "", "nosuch.invalid"}) {
     std::string error;
     uint16_t port = 0;
     EXPECT_FALSE(platform::FossilListen(address, 0, port, error)) << address;
     EXPECT_FALSE(error.empty()) << address;
   }
-  std::string error;
-  uint16_t port = 0;
-  EXPECT_TRUE(platform::FossilListen("127.0.0.2", 0, port, error)) << error;
-  platform::FossilDetach();
+  // A name is resolved; what it names must be a loopback address too.
+  for (const char* address : {"127.0.0.2", "localhost"}) {
+    std::string error;
+    uint16_t port = 0;
+    EXPECT_TRUE(platform::FossilListen(address, 0, port, error)) << address << ": " << error;
+    EXPECT_NE(port, 0) << address;
+    platform::FossilDetach();
+  }
 }
 
 TEST(FossilSocket, RefusesHandlesThatAreNoConnectedTcpSocket) {
