@@ -1,7 +1,6 @@
 #include "platform/host/terminal_display.h"
 
 #include <langinfo.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -15,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_modes.h"
+#include "platform/host/terminal_size.h"
 #include "platform/host/write_all.h"
 #include "platform/hardware/video.h"
 
@@ -187,10 +187,10 @@ void AskForScreenSize(const char* term) {
 }
 
 void ReadSize() {
-  winsize ws{};
-  if (!fixedSize && ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    termRows = ws.ws_row;
-    termCols = ws.ws_col;
+  TerminalSize size;
+  if (!fixedSize && ReadTerminalSize(outFd, size)) {
+    termRows = size.rows;
+    termCols = size.cols;
   }
 }
 
