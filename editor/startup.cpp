@@ -13,6 +13,7 @@
 #include "multitask/multitasker.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/hardware/clock.h"
+#include "platform/hardware/presenter.h"
 #include "platform/dos/dos_files.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
@@ -51,6 +52,9 @@ void FillReporterConfig() {
 void RunEditor() {
   FillReporterConfig();
   ReadCommandLine();
+  // A screen nobody can see answers no key: the program ends before it
+  // creates an event file it could never show.
+  platform::EndIfNoKeysCanCome();
   LastSearchText.clear();
   QuitRequested = false;
   if (!screen::FileExists(EventFileName)) {

@@ -25,6 +25,10 @@ const Presenter& CurrentPresenter() { return *current; }
 
 void ResetPresenterTiming() { lastPresentMs = MonotonicMs(); }
 
+void EndIfNoKeysCanCome() {
+  if (current->EndIfNoKeys) current->EndIfNoKeys();
+}
+
 void PresentNow() {
   lastPresentMs = MonotonicMs();
   current->Present();

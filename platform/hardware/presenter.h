@@ -24,11 +24,19 @@ struct Presenter {
   // At the end of the program: give the terminal back, leaving the last
   // screen readable on it.
   void (*Shutdown)();
+  // Ends the program as its first wait for a key would, when no key can
+  // ever come (no terminal for the keys, a screen that shows nowhere);
+  // null when keys can come.
+  void (*EndIfNoKeys)() = nullptr;
 };
 
 // Installs a presenter; null installs the silent one (no display, no keys).
 void SetPresenter(const Presenter* presenter);
 const Presenter& CurrentPresenter();
+
+// Before a program changes anything it would not change unseen: ends it
+// here, with the presenter's one line, if no key can ever come.
+void EndIfNoKeysCanCome();
 
 // Present now; used at every key wait.
 void PresentNow();

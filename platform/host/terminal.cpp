@@ -79,7 +79,8 @@ void Shutdown() {
 }
 
 const Presenter terminal{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
-                         .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown};
+                         .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown,
+                         .EndIfNoKeys = EndIfKeyWaitsRefused};
 
 // ncursesw needs a UTF-8 character type to write the CP437 glyphs. Only
 // the character type is taken from the environment: numbers are formatted

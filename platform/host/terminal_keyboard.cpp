@@ -56,13 +56,12 @@ constexpr uint8_t CtrlC = 3;
 }
 
 void Take(const std::vector<KeyEvent>& events) {
-  // Keys typed while the screen cannot be shown answer nothing: dropped,
-  // so that none fires once the screen is back.
+  // Keys typed while the screen cannot be shown answer nothing: refused
+  // with the bell, so that none fires once the screen is back.
   bool held = holdKeys && holdKeys();
   for (const KeyEvent& e : events) {
     if (held && e.ch == CtrlC) EndAsInterrupted();
-    if (held) continue;
-    if (e.bell) CurrentPresenter().Bell();
+    if (e.bell || held) CurrentPresenter().Bell();
     else waiting.push_back(e);
   }
 }
@@ -98,6 +97,12 @@ void OpenKeyboard(int fd, bool utf8) {
 }
 
 void RefuseKeyWaits(const std::string& message) { refusal = message; }
+
+void EndIfKeyWaitsRefused() {
+  std::size_t extraCount = 0;
+  WaitDescriptors(extraCount);
+  if (!refusal.empty() && extraCount == 0) EndUnanswerable();
+}
 void SetKeyHold(bool (*hold)()) { holdKeys = hold; }
 
 void WakeKeyboardWait() {

@@ -15,9 +15,13 @@ void OpenKeyboard(int fd, bool utf8);
 // there to wake it. Empty: waits are served.
 void RefuseKeyWaits(const std::string& message);
 
+// Ends the program as a refused wait does (above), if waits are refused and
+// no wait descriptor could end one.
+void EndIfKeyWaitsRefused();
+
 // While hold() is true (the screen cannot be shown: nobody should answer
-// what they cannot see), keys typed are dropped, and Ctrl-C ends the
-// program as SIGINT does; keys typed before wait for the screen.
+// what they cannot see), keys typed are refused with the bell, and Ctrl-C
+// ends the program as SIGINT does; keys typed before wait for the screen.
 void SetKeyHold(bool (*hold)());
 
 // Moves keys into the BIOS buffer, waiting at most timeoutMs (negative:

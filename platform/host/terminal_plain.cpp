@@ -80,7 +80,8 @@ void Shutdown() {
 }
 
 const Presenter plain{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
-                      .Bell = Bell, .PlainText = PlainText, .Shutdown = Shutdown};
+                      .Bell = Bell, .PlainText = PlainText, .Shutdown = Shutdown,
+                      .EndIfNoKeys = EndIfKeyWaitsRefused};
 
 }  // namespace
 

@@ -122,10 +122,21 @@ TEST_F(TerminalHabits, WithoutAnyTerminalAKeyWaitEndsWithOneLine) {
   EXPECT_EQ(run.out, "") << "no piece of the screen as text";
   EXPECT_EQ(Read("EV.DAT"), kOneRecord);
 
+  // A file the program could never show is not made either.
+  run = RunWithoutTerminal(dir, {"NEU.DAT"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "PIVARA: standard output is no terminal: cannot show the screen\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "NEU.DAT"));
+
   // What needs no key still works: the help goes out as text lines.
   run = RunWithoutTerminal(dir, {"/?"});
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("SYNTAX    : PIVARA.EXE"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+  run = RunWithoutTerminal(dir, {"--help"});
+  EXPECT_EQ(run.code, 0);
+  std::size_t dos = run.out.find("SYNTAX    : PIVARA.EXE"), linux = run.out.find("  --import-text EVENTS.TOML");
+  EXPECT_TRUE(dos != std::string::npos && linux != std::string::npos && dos < linux) << run.out;
   EXPECT_EQ(run.err, "");
 }
 

@@ -206,6 +206,10 @@ bool TerminalSession::Start(const std::string& binary, const Options& options) {
       _exit(126);
     }
     if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
+    if (!options.stderrPath.empty()) {
+      int err = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+    }
     if (options.jobControl) RunAsJob(binary.c_str(), argv.data(), envp.data());
     execve(binary.c_str(), argv.data(), envp.data());
     std::fprintf(stderr, "exec %s: %s\r\n", binary.c_str(), std::strerror(errno));

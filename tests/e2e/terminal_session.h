@@ -91,6 +91,8 @@ struct Options {
   // Ctrl-Z stops it; the shell reports on the terminal.
   bool jobControl = false;
   bool ignoreHangUp = false;  // SIGHUP ignored, as under nohup
+  // Non-empty: standard error goes into this file, not to the terminal.
+  std::string stderrPath;
 };
 
 class TerminalSession {

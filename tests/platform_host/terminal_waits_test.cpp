@@ -43,23 +43,21 @@ class PseudoTerminal : public ::testing::Test {
     while (read(master, buf, sizeof buf) > 0) {
     }
   }
+  // Lets the presenter read keys until it has refused n of them with the
+  // bell (the bytes reach the terminal's reader in their own time).
+  void RefusedWithTheBell(int n) {
+    int bells = 0;
+    for (int i = 0; i < 500 && bells < n; ++i) {
+      CurrentPresenter().PumpInput(10);
+      for (char c : Output()) bells += c == '\a';
+    }
+    EXPECT_EQ(bells, n) << "keys refused while the notice shows";
+  }
   std::string Output() {
     std::string out;
     char buf[65536];
     for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
     return out;
-  }
-  // Lets the presenter read what was typed, until the terminal has no
-  // byte left for it.
-  void ReadTyped() {
-    for (int i = 0; i < 200; ++i) {
-      int waiting = 0;
-      ioctl(slave, FIONREAD, &waiting);
-      if (waiting == 0) return;
-      CurrentPresenter().PumpInput(10);
-      Drain();
-    }
-    FAIL() << "the presenter did not read the keys";
   }
   void Resize(int cols, int rows) {
     winsize size{};
@@ -77,12 +75,12 @@ TEST_F(PseudoTerminal, KeysTypedWhileTooSmallAreDroppedAndCtrlCEndsTheProgram) {
   ASSERT_TRUE(platform::host::StartTerminalOn(slave, slave, "xterm-256color"));
   Drain();
   ASSERT_EQ(write(master, "ab", 2), 2);
-  ReadTyped();
+  RefusedWithTheBell(2);
   EXPECT_EQ(platform::KeysBuffered(), 0) << "nobody answers a screen they cannot see";
 
   Resize(70, 25);  // still too narrow
   ASSERT_EQ(write(master, "c", 1), 1);
-  ReadTyped();
+  RefusedWithTheBell(1);
   EXPECT_EQ(platform::KeysBuffered(), 0);
 
   Resize(80, 25);
