@@ -643,7 +643,7 @@ void ScanPlain(EventTextScan& s, char c) {
 
 // One byte of the text, in whatever state the scan stands.
 void ScanByte(EventTextScan& s, char c) {
-  if ((uint8_t(c) & 0xC0) != 0x80) ++s.column;
+  if ((uint8_t(c) & 0xC0) != 0x80 || s.column == 0) ++s.column;  // a stray continuation byte opens a line too
   if (s.at - s.pieces.back().begin >= MaxTextTableBytes)
     return ScanMistake(s, s.pieces.back().line, 1,
                        std::string(s.events == 0 ? "the text before the first [[event]]" : "this [[event]]") +
