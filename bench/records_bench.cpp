@@ -30,6 +30,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/host/headless.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 
@@ -72,9 +73,9 @@ Scratch& TheScratch() {
 }
 
 void FreshMachine() {
+  platform::PowerOn();
   platform::host::StartHeadless();
   rt::InitConsole();
-  platform::InitDosFiles();
 }
 
 void UseEventFile(const fs::path& p) { editor::EventFileName = Scratch::Dos(p); }
