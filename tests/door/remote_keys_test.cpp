@@ -30,17 +30,7 @@ class RemoteKeys : public RemoteDoor {
     StartDoor();
   }
   // Sends bytes and waits until they lie at the door's end of the line.
-  void Deliver(const std::string& bytes) {
-    caller.SendRaw(bytes);
-    int fd = platform::FossilDescriptor();
-    for (int i = 0; i < 200; ++i) {
-      int waiting = 0;
-      ioctl(fd, FIONREAD, &waiting);
-      if (std::size_t(waiting) >= bytes.size()) return;
-      struct pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, 10);
-    }
-  }
+  void Deliver(const std::string& bytes) { caller.SendRawAndWait(bytes, platform::FossilDescriptor()); }
 };
 
 struct Translation {

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -78,6 +79,17 @@ void TelnetCaller::SendRaw(std::string_view bytes) {
     ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n <= 0) return;
     done += std::size_t(n);
+  }
+}
+
+void TelnetCaller::SendRawAndWait(std::string_view bytes, int doorFd) {
+  SendRaw(bytes);
+  for (int i = 0; i < 200; ++i) {
+    int waiting = 0;
+    ioctl(doorFd, FIONREAD, &waiting);
+    if (std::size_t(waiting) >= bytes.size()) return;
+    struct pollfd p{doorFd, POLLIN, 0};
+    poll(&p, 1, 10);
   }
 }
 

@@ -35,6 +35,9 @@ class TelnetCaller {
 
   // Bytes as they are, protocol bytes included.
   void SendRaw(std::string_view bytes);
+  // The same, then waits (up to 2 s) until they lie unread at the door's
+  // end, doorFd, so that the door's next read takes them all.
+  void SendRawAndWait(std::string_view bytes, int doorFd);
   // Data through the telnet encoder (0xFF doubled).
   void SendText(std::string_view text);
   // Reads what has arrived within timeoutMs into the parser; false when the

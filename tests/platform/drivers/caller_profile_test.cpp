@@ -58,15 +58,7 @@ class CallerLine : public ::testing::Test {
   }
   // The keys the program reads for bytes the caller's terminal sends.
   std::string Keys(const std::string& bytes) {
-    caller.SendRaw(bytes);
-    int fd = platform::FossilDescriptor();
-    for (int i = 0; i < 200; ++i) {
-      int waiting = 0;
-      ioctl(fd, FIONREAD, &waiting);
-      if (std::size_t(waiting) >= bytes.size()) break;
-      struct pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, 10);
-    }
+    caller.SendRawAndWait(bytes, platform::FossilDescriptor());
     std::string keys;
     while (platform::Int14_03_Status(0) & platform::FossilDataReady) keys += char(platform::Int14_02_Receive(0));
     return keys;

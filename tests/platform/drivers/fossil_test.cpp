@@ -53,15 +53,7 @@ class FossilTcp : public ::testing::Test {
   // Sends raw bytes and waits until they lie in the door's socket, so
   // that each chunk is one read of the driver.
   void Deliver(const std::string& chunk) {
-    caller.SendRaw(chunk);
-    int fd = platform::FossilDescriptor();
-    for (int i = 0; i < 200; ++i) {
-      int waiting = 0;
-      ioctl(fd, FIONREAD, &waiting);
-      if (std::size_t(waiting) >= chunk.size()) break;
-      struct pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, 10);
-    }
+    caller.SendRawAndWait(chunk, platform::FossilDescriptor());
     platform::Int14_03_Status(0);
   }
 
