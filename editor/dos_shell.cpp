@@ -10,8 +10,9 @@ void DosShell() {
   screen::SaveScreen();
   screen::SetColours(15, 0);
   rt::ClrScr();
-  // No line end: the interpreter's prompt follows on the same row.
-  rt::Write("Bitte EXIT eingeben, um zum EREIGNIS-EDITOR zurueckzukehren...");
+  // With its line end: the interpreter's prompt starts on a line of its
+  // own, as DOS's did, and the shell's line editing counts its columns right.
+  rt::WriteLn("Bitte EXIT eingeben, um zum EREIGNIS-EDITOR zurueckzukehren...");
   screen::ShowCursor();
   launcher::RunCommand("");
   screen::RestoreScreen();

@@ -26,6 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kHint[] = "Bitte EXIT eingeben, um zum EREIGNIS-EDITOR zurueckzukehren...";
+// The hint on the first row, the shell's first words on the row below it.
+auto ShellBelowTheHint(const std::string& start) {
+  return [start](const Screen& s) { return s.Row(1) == kHint && s.Row(2).rfind(start, 0) == 0; };
+}
 
 // Polls until the condition holds (a process's state, not the screen).
 bool Eventually(const std::function<bool()>& condition) {
@@ -103,7 +107,7 @@ TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
     ASSERT_TRUE(StartWithShell(kInteractiveShell)) << term->Snapshot().Dump();
     const pid_t program = term->Pid();
     term->SendKey("Alt-J");
-    ASSERT_TRUE(Shows(std::string(kHint) + "READY> ")) << term->Snapshot().Dump();
+    ASSERT_TRUE(term->WaitFor(ShellBelowTheHint("READY>"))) << term->Snapshot().Dump();
     EXPECT_TRUE(SwapFileThere());
     term->Send(c.typed);
     pid_t left = -1;
@@ -131,7 +135,7 @@ TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
 TEST_F(ChildEnds, CtrlCInTheChildEndsOnlyTheChild) {
   ASSERT_TRUE(StartWithShell("#!/bin/sh\necho READY\nread answer\necho \"GOT($answer)\"\n"));
   term->SendKey("Alt-J");
-  ASSERT_TRUE(Shows(std::string(kHint) + "READY")) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitFor(ShellBelowTheHint("READY"))) << term->Snapshot().Dump();
   term->Send("\x03");
   ExpectTheEditorGoesOn(term->Pid());
 }
@@ -149,7 +153,7 @@ TEST_F(ChildEnds, AnEndingSignalDuringTheChildGoesToItAndEndsTheEditorAfterIt) {
       script += "echo READY\nread answer\necho \"GOT($answer)\"\n";
       ASSERT_TRUE(StartWithShell(script, true)) << term->Snapshot().Dump();
       term->SendKey("Alt-J");
-      ASSERT_TRUE(Shows(std::string(kHint) + "READY")) << term->Snapshot().Dump();
+      ASSERT_TRUE(term->WaitFor(ShellBelowTheHint("READY"))) << term->Snapshot().Dump();
       ASSERT_TRUE(SwapFileThere());
       // The child has no terminal group of its own: the foreground group
       // is the editor's, and its number the editor's process id.

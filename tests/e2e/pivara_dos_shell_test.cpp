@@ -1,6 +1,6 @@
 // The DOS shell of PIVARA in a pseudo-terminal: ALT-J clears the screen to
-// its one line, the user's shell writes right behind it on a terminal in
-// its normal modes, changes the event file, and after EXIT the editor's
+// its one line, the user's shell writes from the line below it on a
+// terminal in its normal modes, changes the event file, and after EXIT the editor's
 // screen is back cell for cell with the changed record -- with the editor
 // swapped out to each medium, the swap file in TEMP only while the shell runs.
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ class PivaraDosShell : public PivaraSession, public ::testing::WithParamInterfac
 
 void PrintTo(const Medium& m, std::ostream* os) { *os << m.name; }
 
-TEST_P(PivaraDosShell, TheShellRunsBehindTheHintAndTheEditorComesBackAsItWas) {
+TEST_P(PivaraDosShell, TheShellStartsBelowTheHintAndTheEditorComesBackAsItWas) {
   const Medium& medium = GetParam();
   Write("EVENTS.DAT", RecordBytes({"Erste Zeile", "Zweite Zeile"}));
   Write("shell.sh", kShell);
@@ -63,20 +63,21 @@ TEST_P(PivaraDosShell, TheShellRunsBehindTheHintAndTheEditorComesBackAsItWas) {
   term->SendKey("Alt-J");
   ASSERT_TRUE(Shows("CHANGED 1")) << term->Snapshot().Dump();
   const Screen& shell = term->Snapshot();
-  EXPECT_EQ(shell.Row(1), std::string(kHint) + "ARGS()") << shell.Dump();
-  EXPECT_EQ(shell.Row(2), "fd0:tty fd1:tty fd2:tty") << shell.Dump();
-  std::string temp = shell.Row(3);
+  EXPECT_EQ(shell.Row(1), kHint) << shell.Dump();
+  EXPECT_EQ(shell.Row(2), "ARGS()") << "the shell's first line on a line of its own\n" << shell.Dump();
+  EXPECT_EQ(shell.Row(3), "fd0:tty fd1:tty fd2:tty") << shell.Dump();
+  std::string temp = shell.Row(4);
   if (medium.swapFile)
     EXPECT_TRUE(temp.rfind("TEMP:", 0) == 0 && temp.size() > 5) << "the swap file in TEMP: " << temp;
   else
     EXPECT_EQ(temp, "TEMP:") << "no swap file";
-  for (int y = 5; y <= 25; ++y) EXPECT_EQ(shell.Row(y), "") << "the rest of the screen is cleared: row " << y;
+  for (int y = 6; y <= 25; ++y) EXPECT_EQ(shell.Row(y), "") << "the rest of the screen is cleared: row " << y;
   EXPECT_TRUE(shell.cursorVisible);
 
   // The terminal is in its normal modes: what the user types is echoed,
   // and the line reaches the shell with Enter.
   term->Send("exit");
-  ASSERT_TRUE(term->WaitFor([](const Screen& s) { return s.Row(5) == "exit"; })) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitFor([](const Screen& s) { return s.Row(6) == "exit"; })) << term->Snapshot().Dump();
   term->Send("\r");
 
   // The editor again, showing the record as the shell left it.

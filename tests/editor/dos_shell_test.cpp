@@ -73,8 +73,8 @@ TEST_F(DosShell, TheShellGetsTheHintScreenAndTheEditorComesBackWithTheChangedRec
       ASSERT_EQ(uint8_t(screen[i + 1]), 0x0F) << "white on black, cell " << i / 2;
       if (i >= 160) { ASSERT_EQ(screen[i], ' ') << "cleared, cell " << i / 2; }
     }
-    EXPECT_EQ(platform::CursorRow(), 0);
-    EXPECT_EQ(platform::CursorCol(), 62) << "right behind the hint";
+    EXPECT_EQ(platform::CursorRow(), 1);
+    EXPECT_EQ(platform::CursorCol(), 0) << "on the line below the hint";
     EXPECT_EQ(platform::CursorShape(), platform::CursorShapeNormal);
   };
   editor::DispatchExtendedKey(36);
