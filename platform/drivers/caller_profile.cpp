@@ -180,8 +180,9 @@ void FindCallerProfile(FossilLine& line) {
 
 void CallerInput(FossilLine& line, const char* bytes, std::size_t n) {
   if (line.finding) {
-    // Kept until it is known how to read them; bounded by the probe's second.
-    if (line.held.size() < 65536) line.held.append(bytes, n);
+    // Kept until it is known how to read them (the driver reads no more
+    // than its buffer's room).
+    line.held.append(bytes, n);
     return;
   }
   if (!line.profile.utf8 && !line.profile.xtermKeys) {

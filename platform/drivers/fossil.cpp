@@ -100,7 +100,10 @@ void DrainTo(FossilLine& line, std::size_t keep) {
   }
 }
 
-bool RoomForInput(const FossilLine& line) { return line.rx.size() < RxCapacity && line.tx.size() < TxCapacity; }
+// Input held while the caller's terminal is found out counts as received.
+bool RoomForInput(const FossilLine& line) {
+  return line.rx.size() + line.held.size() < RxCapacity && line.tx.size() < TxCapacity;
+}
 
 // Takes what the host has received, as far as the buffer has room; at
 // most ReadPerCall bytes a call, so that a caller who sends without end
@@ -113,7 +116,7 @@ void ReadWaiting(FossilLine& line) {
   } rewatch{line};
   for (std::size_t taken = 0; line.connected && RoomForInput(line) && taken < ReadPerCall;) {
     char buf[2048];
-    std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size());
+    std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size() - line.held.size());
     ssize_t n = IsSocket(line) ? recv(line.fd, buf, room, MSG_DONTWAIT) : read(line.fd, buf, room);
     if (n > 0) {
       taken += std::size_t(n);

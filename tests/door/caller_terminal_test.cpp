@@ -112,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither a terminal type nor a cursor: a BBS terminal, the old keys.
         Caller{"answers_nothing", "", false, false, "\b", "\x1b[H", "\x7f", "\x1b[A", "\x1b[D"}));
 
+// Keys typed while the door asks the terminal are kept; only the
+// terminal's answer is taken out.
+TEST_F(CallerTerminal, KeysTypedDuringTheProbeAreKept) {
+  WriteDropFile();
+  config.charset = platform::CallerCharset::Detect;
+  caller.SendRaw(IAC + WONT + TTYPE + "H\xC3\xA4\x1b[3;2Rj\x1b[A");
+  StartDoor();
+  EXPECT_TRUE(platform::FossilCallerProfile().utf8);
+  EXPECT_EQ(ReadKeys(5), (std::vector<int>{'H', 0x84, 'j', 0, 72}));
+}
+
 TEST_F(CallerTerminal, AUtf8CallersTypingReachesTheProgramAsCodePage437) {
   WriteDropFile();
   config.charset = platform::CallerCharset::Utf8;
