@@ -56,12 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::ByteReader in(data, size);
   const uint8_t settings = in.Byte();
   const bool utf8 = settings & 1;
+  const bool caller = settings & 2;  // a caller's keys on the serial line
   const int pause = int(in.Below(120));
+  auto reset = [&](InputDecoder& decoder) {
+    platform::ResetDecoder(decoder, utf8, pause);
+    decoder.caller = caller;
+  };
 
   // Pieces: a header byte (bit 7: the pause may pass first; the low bits: the
   // milliseconds since the last piece), a length, the bytes.
   InputDecoder d;
-  platform::ResetDecoder(d, utf8, pause);
+  reset(d);
   std::vector<KeyEvent> keys;
   std::string all;
   uint64_t now = 1000;
@@ -86,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The same bytes in one piece and byte by byte, with no pause between
   // them: the same keys.
   InputDecoder whole, single;
-  platform::ResetDecoder(whole, utf8, pause);
-  platform::ResetDecoder(single, utf8, pause);
+  reset(whole);
+  reset(single);
   std::vector<KeyEvent> wholeKeys, singleKeys;
   platform::FeedInput(whole, all, 5000, wholeKeys);
   for (char c : all) platform::FeedInput(single, std::string(1, c), 5000, singleKeys);
@@ -103,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (plain) {
     std::vector<KeyEvent> text;
     InputDecoder t;
-    platform::ResetDecoder(t, utf8, pause);
+    reset(t);
     platform::FeedInput(t, all, 0, text);
     FUZZ_CHECK(text.size() == all.size(), "printable text gave " + std::to_string(text.size()) + " keys");
     for (std::size_t i = 0; i < text.size(); ++i) FUZZ_CHECK(text[i].ch == uint8_t(all[i]), "a letter read as another");
