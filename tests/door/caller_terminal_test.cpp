@@ -109,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                "\x1bOA", "\x1b[1;5D"},
         Caller{"utf8_by_the_cursor_probe_only", IAC + WONT + TTYPE + "\x1b[7;2R", true, true, "\x7f", "\x1bOH",
                "\x1b[3~", "\x1b[A", "\x1bOD"},
+        // PuTTY set to code page 437: its bytes as they are, its keys xterm's.
+        Caller{"xterm_keys_on_a_cp437_terminal", TerminalType("xterm") + "\x1b[1;3R", false, true, "\x7f", "\x1b[1~",
+               "\x1b[3~", "\x1bOA", "\x1b[D"},
         // Neither a terminal type nor a cursor: a BBS terminal, the old keys.
         Caller{"answers_nothing", "", false, false, "\b", "\x1b[H", "\x7f", "\x1b[A", "\x1b[D"}));
 
