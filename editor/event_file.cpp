@@ -91,7 +91,7 @@ void CreateEventFile() {
   if (fresh.state != rt::FileState::Closed) rt::Close(fresh);
   if (int closing = rt::IOResult(); !error) error = closing;
   rt::IOChecking = checking;
-  if (error) rt::RunError(error);
+  if (error) rt::RunError(error, EventFileName);
   rt::Assign(EventFile, EventFileName);
 }
 

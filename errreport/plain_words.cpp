@@ -90,8 +90,14 @@ std::string WhyDenied(const std::string& host) {
 }
 }  // namespace
 
-std::string PlainWords(int number, const std::string& hostFile) {
-  if (number == AccessDenied && !hostFile.empty()) return WhyDenied(hostFile);
+std::string PlainWords(int number, const std::string& dosFile) {
+  if (!dosFile.empty()) {
+    if (number == AccessDenied) return WhyDenied(platform::ResolveDosName(dosFile).host);
+    // DOS says "not found" of a name it could never hold.
+    bool badName = false;
+    for (char c : dosFile) badName = badName || platform::IsBadDosNameChar(uint8_t(c));
+    if (badName && (number == 2 || number == 3)) return "no DOS name may hold * ? < > | \" or control codes";
+  }
   for (const Words& w : Table)
     if (w.number == number) return w.words;
   return "unknown error";
@@ -101,12 +107,8 @@ std::string PlainReportLine() {
   std::string line = ReporterConfig.ProgramName.str();
   if (line.empty()) line = program_invocation_short_name;
   line += ": ";
-  std::string found;
-  if (!rt::ErrorFile.empty()) {
-    line += platform::HostNameForMessage(rt::ErrorFile) + ": ";
-    found = platform::ResolveDosName(rt::ErrorFile).host;
-  }
-  line += PlainWords(rt::ErrorNumber, found);
+  if (!rt::ErrorFile.empty()) line += platform::HostNameForMessage(rt::ErrorFile) + ": ";
+  line += PlainWords(rt::ErrorNumber, rt::ErrorFile);
   if (IsDosError(rt::ErrorNumber))
     line += " (DOS error " + std::to_string(rt::ErrorNumber) + ")";
   else

@@ -12,9 +12,10 @@ namespace errreport {
 extern std::string PlainFileKind;
 
 // What the error number means, in English: "no whole record in the file".
-// For a file refused with DOS error 5 the words say why, from what stands
-// under its host name (a directory, a pipe, a file that may not be written).
-std::string PlainWords(int number, const std::string& hostFile = {});
+// For a file (its DOS name) refused with DOS error 5 the words say why,
+// from what stands under its host name (a directory, a pipe, a file that
+// may not be written); one not found because no DOS name holds it, so.
+std::string PlainWords(int number, const std::string& dosFile = {});
 
 // The whole line for the error the program ends with (ErrorNumber,
 // ErrorAddress, ErrorFile): the program's name, the host's name of the file

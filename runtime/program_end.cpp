@@ -65,8 +65,8 @@ uint32_t CodeAddress(const void* returnAddress) {
 
 void Halt(int code) { throw ProgramEnd{int16_t(code), 0}; }
 
-__attribute__((noinline)) void RunError(int number) {
-  RunErrorAt(number, CodeAddress(__builtin_extract_return_addr(__builtin_return_address(0))));
+__attribute__((noinline)) void RunError(int number, std::string_view file) {
+  RunErrorOnFile(number, CodeAddress(__builtin_extract_return_addr(__builtin_return_address(0))), file);
 }
 
 void RunErrorAt(int number, uint32_t address) { throw ProgramEnd{int16_t(number), address ? address : 1}; }

@@ -38,7 +38,8 @@ struct ProgramEnd {
 // Ends the program normally with an exit code.
 [[noreturn]] void Halt(int code = 0);
 // Ends the program with a run-time error; the address is the caller's.
-[[noreturn]] void RunError(int number);
+// file: the file it concerns (as ErrorFile), if any.
+[[noreturn]] void RunError(int number, std::string_view file = {});
 [[noreturn]] void RunErrorAt(int number, uint32_t address);
 // The same for an operation on a file (as ErrorFile names it).
 [[noreturn]] void RunErrorOnFile(int number, uint32_t address, std::string_view file);

@@ -64,6 +64,7 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
        "PIVARA: " + dir.hostFile("Events.dat") + ": no whole record in the file (run-time error 100 at 0001:315D)"},
       {{}, 2, dir.dosFile("GONE.DAT"), "PIVARA: " + dir.hostFile("GONE.DAT") + ": no such file (DOS error 2)"},
       {{"nodir/x.dat"}, 3, "NODIR/X.DAT", "PIVARA: nodir/x.dat: a directory on its path does not exist (DOS error 3)"},
+      {{"a*b.dat"}, 3, "A*B.DAT", "PIVARA: a*b.dat: no DOS name may hold * ? < > | \" or control codes (DOS error 3)"},
       // No file involved; a number without a text of its own.
       {{}, 203, "", "PIVARA: out of memory (run-time error 203 at 0001:315D)"},
       {{}, 250, "", "PIVARA: unknown error (run-time error 250 at 0001:315D)"},
