@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Typed{"f5_to_f12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
                             "\0?\0@\0A\0B\0C\0D\0\x85\0\x86"s},
                       Typed{"unknown_sequence_swallowed_whole", "a\x1b[99~\x1b[?1;2c\x1b[200~b", "ab"},
+                      Typed{"alt_and_a_letter", "\x1bx\x1b" "1", "\0-\0x"s},
                       Typed{"enter", "\r", "\r"}));
 
 TEST_F(CallerLine, ACharacterWithoutCodePage437FormRingsTheCallersBell) {
