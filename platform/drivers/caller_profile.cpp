@@ -163,7 +163,8 @@ void FindCallerProfile(FossilLine& line) {
     if (column && TerminalTypeSettled(line)) break;
     uint64_t now = MonotonicMs();
     if (now >= deadline) break;
-    struct pollfd p[2] = {{line.fd, POLLIN, 0}, {OutputFd(line), POLLOUT, 0}};
+    // A caller who typed a full buffer is not read on before the deadline.
+    struct pollfd p[2] = {{line.fd, short(RoomForInput(line) ? POLLIN : 0), 0}, {OutputFd(line), POLLOUT, 0}};
     poll(p, line.tx.empty() ? 1 : 2, int(deadline - now));
   }
   line.finding = false;

@@ -100,11 +100,6 @@ void DrainTo(FossilLine& line, std::size_t keep) {
   }
 }
 
-// Input held while the caller's terminal is found out counts as received.
-bool RoomForInput(const FossilLine& line) {
-  return line.rx.size() + line.held.size() < RxCapacity && line.tx.size() < TxCapacity;
-}
-
 // Takes what the host has received, as far as the buffer has room; at
 // most ReadPerCall bytes a call, so that a caller who sends without end
 // (telnet commands that give no key) cannot keep the program from its work.
@@ -275,6 +270,11 @@ void Int14_09_PurgeOutput(uint16_t port) {
 }
 
 void CloseFossilConnection(FossilLine& line) { CloseConnection(line); }
+
+// Input held while the caller's terminal is found out counts as received.
+bool RoomForInput(const FossilLine& line) {
+  return line.rx.size() + line.held.size() < RxCapacity && line.tx.size() < TxCapacity;
+}
 
 std::size_t FossilOutputQueued() { return TheFossilLine().tx.size(); }
 

@@ -63,6 +63,8 @@ void ReleaseStdioLine(FossilLine& line);
 // has room to take it; with a full buffer they would never sleep.
 void WatchFossilLine(FossilLine& line);
 
+// Whether the driver takes more of the caller's bytes now.
+bool RoomForInput(const FossilLine& line);
 // Moves waiting output on and takes what has arrived (function 03h does).
 void PumpFossilLine(FossilLine& line);
 // Appends a byte for the caller as it goes on the wire (telnet encoded).
