@@ -4,10 +4,13 @@
 // translates between it and the program, which goes on speaking code page
 // 437 and reading the keys of a BBS terminal:
 //   - a code page 437 BBS terminal gets the bytes as they are;
-//   - a UTF-8 terminal gets the UTF-8 form of each glyph, while control
-//     codes, ANSI (ESC [ ... final) and AVATAR (^V, ^Y and their argument
-//     bytes) pass as they are; its UTF-8 becomes code page 437, a character
-//     without a code page 437 form rings its bell, invalid UTF-8 is dropped;
+//   - a UTF-8 terminal gets the UTF-8 form of each glyph, while the codes
+//     a terminal acts on (NUL, bell, backspace, tab, line feed, form feed,
+//     carriage return), ANSI (ESC [ ... final, ESC and one byte) and AVATAR
+//     (^V, ^Y and their argument bytes) pass as they are; the other control
+//     codes and 127 are glyphs (the PC shows them so). Its UTF-8 becomes
+//     code page 437, a character without a code page 437 form rings its
+//     bell, invalid UTF-8 is dropped;
 //   - an xterm-like terminal (UTF-8, or a terminal type such as xterm,
 //     putty, linux, vt220) has its keys decoded: VT220/xterm Home, End,
 //     Ins, Del, PgUp, PgDn, F1..F12 and the arrows come as the keyboard's
