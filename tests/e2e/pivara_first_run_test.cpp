@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tests/e2e/job_shell.h"
 #include "tests/e2e/pivara_session.h"
 
 namespace e2e {
@@ -27,21 +26,7 @@ const std::string kTwoRecords = RecordBytes({"eins"}) + RecordBytes({"zwei"});
 
 bool MainScreen(const Screen& s) { return s.Row(25).find("Löschen") != std::string::npos; }
 
-std::vector<std::string> Lines(const Screen& s) {
-  std::vector<std::string> lines;
-  for (int y = 1; y <= s.rows; ++y)
-    if (!s.Row(y).empty()) lines.push_back(s.Row(y));
-  return lines;
-}
-
-class FirstRun : public PivaraSession {
- protected:
-  std::string EndLine() {
-    if (!term->WaitForText(kEnded)) return "(no end line) " + term->Snapshot().Dump();
-    const Screen& s = term->Snapshot();
-    return s.Row(s.Find(kEnded)->y);
-  }
-};
+using FirstRun = PivaraSession;
 
 // The usual size of a new terminal window is one row short: the notice
 // says how to get out, keys typed at it do nothing then or later, and
@@ -68,7 +53,7 @@ TEST_F(FirstRun, At80x24TheNoticeLetsCtrlCOutAndNothingElseThrough) {
   term->Resize(80, 24);
   ASSERT_TRUE(Shows("Ctrl-C ends the program.")) << term->Snapshot().Dump();
   term->Send("\x03");
-  EXPECT_EQ(EndLine(), std::string(kEnded) + " " + std::to_string(128 + SIGINT) + "] " + kModesKept);
+  EXPECT_EQ(JobEndLine(), std::string(kEnded) + " " + std::to_string(128 + SIGINT) + "] " + kModesKept);
   EXPECT_EQ(ExitCode(), 128 + SIGINT);
   EXPECT_EQ(Read("EV.DAT"), kTwoRecords) << "no key acted, and the file is whole";
   EXPECT_FALSE(term->Snapshot().altScreen);
@@ -161,7 +146,7 @@ TEST_F(FirstRun, AfterAReportOneLineInPlainWordsOnStandardError) {
   ASSERT_TRUE(Shows("DOS-Error #5")) << term->Snapshot().Dump();
   term->SendKey("Enter");
   EXPECT_EQ(ExitCode(), 5);
-  std::vector<std::string> lines = Lines(term->Snapshot());
+  std::vector<std::string> lines = term->Snapshot().Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "PIVARA: quarx: is a directory, not an event file (DOS error 5)") << term->Snapshot().Dump();
   EXPECT_TRUE(term->Snapshot().Contains("DOS-Error #5")) << "the report stays above it";
@@ -197,7 +182,7 @@ TEST_F(FirstRun, EveryProgramRefusesAProfileItCannotStartUnder) {
       ASSERT_TRUE(Launch(p.args, options, p.binary));
       EXPECT_EQ(ExitCode(), 2);
       const Screen& s = term->Snapshot();
-      EXPECT_EQ(Lines(s), std::vector<std::string>{profile.line}) << s.Dump();
+      EXPECT_EQ(s.Lines(), std::vector<std::string>{profile.line}) << s.Dump();
       EXPECT_FALSE(s.altScreen);
     }
   }

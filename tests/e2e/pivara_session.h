@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/job_shell.h"
 #include "tests/e2e/terminal_session.h"
 
 namespace e2e {
@@ -120,6 +121,13 @@ class PivaraSession : public ::testing::Test {
   int ExitCode() {
     std::optional<int> code = term->WaitForExit();
     return code ? *code : -1;
+  }
+  // The line of the job shell (job_shell.h) at the program's end, with
+  // the exit code and its verdict on the terminal's modes.
+  std::string JobEndLine() {
+    if (!term->WaitForText(kEnded)) return "(no end line) " + term->Snapshot().Dump();
+    const Screen& s = term->Snapshot();
+    return s.Row(s.Find(kEnded)->y);
   }
   // ALT-X, and the end with exit code 0.
   void Quit() {

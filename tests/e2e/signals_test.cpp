@@ -47,12 +47,6 @@ class Signals : public PivaraSession {
     options.jobControl = true;
     return Launch({"EV.DAT"}, options) && term->WaitFor(MainScreen);
   }
-  // The job shell's line at the job's end, with its verdict on the modes.
-  std::string EndLine() {
-    if (!term->WaitForText(kEnded)) return "(no end line; row 9: " + term->Snapshot().Row(9) + ")";
-    const Screen& s = term->Snapshot();
-    return s.Row(s.Find(kEnded)->y);
-  }
   static std::string Ended(int code) { return std::string(kEnded) + " " + std::to_string(code) + "] " + kModesKept; }
   // Del, then J: waits until the rebuild file has its first bytes, so that
   // what comes next meets the copying (unless it is over by then).
@@ -98,7 +92,7 @@ TEST_F(Signals, AnEndingSignalLeavesTheFileWholeAndTheModesAsBefore) {
       ASSERT_TRUE(Shows("Diesen Datensatz wirklich löschen")) << term->Snapshot().Dump();
     }
     term->SignalForeground(c.signal);
-    EXPECT_EQ(EndLine(), Ended(128 + c.signal));
+    EXPECT_EQ(JobEndLine(), Ended(128 + c.signal));
     EXPECT_EQ(ExitCode(), 128 + c.signal);
     ExpectWhole(old);
     if (!c.duringTheRebuild) { EXPECT_EQ(Read("EV.DAT"), old) << "nothing was answered"; }
@@ -160,7 +154,7 @@ TEST_F(Signals, StoppedAndContinuedTheProgramGoesOnWhereItWas) {
     }
     EXPECT_FALSE(fs::exists(dir / "PIVARA.TMP"));
     term->SendKey("Alt-X");
-    EXPECT_EQ(EndLine(), Ended(0));
+    EXPECT_EQ(JobEndLine(), Ended(0));
     EXPECT_EQ(ExitCode(), 0);
   }
 }
@@ -213,7 +207,7 @@ TEST_F(Signals, EveryDialogSurvivesTheWindowBeingResized) {
     ASSERT_TRUE(term->WaitFor([&](const Screen& s) { return MainScreen(s) && !s.Contains(d.shows); }))
         << term->Snapshot().Dump();
     term->SendKey("Alt-X");
-    EXPECT_EQ(EndLine(), Ended(0));
+    EXPECT_EQ(JobEndLine(), Ended(0));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(Read("EV.DAT"), old);
   }

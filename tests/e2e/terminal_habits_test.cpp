@@ -32,13 +32,6 @@ constexpr int kFaultCode = 128 + SIGSEGV;
 bool MainScreen(const Screen& s) { return s.Row(25).find("Löschen") != std::string::npos; }
 bool HalfBlocks(const Screen& s) { return s.altScreen && s.Contains("▀"); }
 
-// The rows that hold anything.
-std::vector<std::string> Lines(const Screen& s) {
-  std::vector<std::string> lines;
-  for (int y = 1; y <= s.rows; ++y)
-    if (!s.Row(y).empty()) lines.push_back(s.Row(y));
-  return lines;
-}
 
 struct Detached {
   int code = -1;  // -1: did not end in time
@@ -106,12 +99,6 @@ class TerminalHabits : public PivaraSession {
     options.jobControl = true;
     return Launch({"EV.DAT"}, options) && term->WaitFor(MainScreen);
   }
-  // The job shell's closing line, with its verdict on the modes.
-  std::string EndLine() {
-    if (!term->WaitForText(kEnded)) return "(no end line) " + term->Snapshot().Dump();
-    const Screen& s = term->Snapshot();
-    return s.Row(s.Find(kEnded)->y);
-  }
 };
 
 TEST_F(TerminalHabits, WithoutAnyTerminalAKeyWaitEndsWithOneLine) {
@@ -169,7 +156,7 @@ TEST_F(TerminalHabits, TerminalsThatCannotShowTheScreenGetOneLine) {
     ASSERT_TRUE(Launch(c.args, options, c.binary));
     EXPECT_EQ(ExitCode(), 1);
     const Screen& s = term->Snapshot();
-    EXPECT_EQ(Lines(s), std::vector<std::string>{c.line}) << s.Dump();
+    EXPECT_EQ(s.Lines(), std::vector<std::string>{c.line}) << s.Dump();
     EXPECT_FALSE(s.altScreen);
     EXPECT_EQ(Read("EV.DAT"), kOneRecord);
   }
@@ -228,7 +215,7 @@ TEST_F(TerminalHabits, CtrlZStopsPivaraWithTheTerminalGivenBackAndFgRedraws) {
   EXPECT_TRUE(term->Snapshot().Contains("Ein Ereignis"));
   // Still at work: a key does what it did before.
   term->SendKey("Alt-X");
-  EXPECT_EQ(EndLine(), std::string(kEnded) + " 0] " + kModesKept);
+  EXPECT_EQ(JobEndLine(), std::string(kEnded) + " 0] " + kModesKept);
   EXPECT_EQ(ExitCode(), 0);
 }
 
@@ -248,7 +235,7 @@ TEST_F(TerminalHabits, CtrlZStopsPromoCleanlyAndFgResumesTheIntro) {
   ASSERT_TRUE(term->WaitFor(HalfBlocks)) << term->Snapshot().Dump();
   EXPECT_FALSE(term->Snapshot().cursorVisible);
   term->Send("q");  // any key still ends it
-  EXPECT_EQ(EndLine(), std::string(kEnded) + " 0] " + kModesKept);
+  EXPECT_EQ(JobEndLine(), std::string(kEnded) + " 0] " + kModesKept);
   EXPECT_EQ(ExitCode(), 0);
 }
 
@@ -279,7 +266,7 @@ TEST_F(TerminalHabits, TheTerminalsModesComeBackAfterEveryWayOfEnding) {
     if (c.signal != 0) term->SignalForeground(c.signal);
     else if (c.promo) term->Send("q");
     else term->SendKey("Alt-X");
-    EXPECT_EQ(EndLine(), std::string(kEnded) + " " + std::to_string(c.code) + "] " + kModesKept);
+    EXPECT_EQ(JobEndLine(), std::string(kEnded) + " " + std::to_string(c.code) + "] " + kModesKept);
     EXPECT_EQ(ExitCode(), c.code);
     const Screen& s = term->Snapshot();
     EXPECT_FALSE(s.altScreen);

@@ -62,6 +62,13 @@ std::string Describe(const Colour& c) {
   return "?";
 }
 
+std::vector<std::string> Screen::Lines() const {
+  std::vector<std::string> lines;
+  for (int y = 1; y <= rows; ++y)
+    if (!Row(y).empty()) lines.push_back(Row(y));
+  return lines;
+}
+
 std::string Screen::Row(int y) const {
   std::string out = Text(1, y, cols);
   while (!out.empty() && out.back() == ' ') out.pop_back();

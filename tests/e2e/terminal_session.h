@@ -73,6 +73,8 @@ struct Screen {
   // First place the UTF-8 text starts at, scanning row by row.
   std::optional<Position> Find(std::string_view utf8) const;
   bool Contains(std::string_view utf8) const { return Find(utf8).has_value(); }
+  // The rows that hold anything, in order.
+  std::vector<std::string> Lines() const;
   // Every row and the cursor, for failure messages.
   std::string Dump() const;
 };
