@@ -67,6 +67,8 @@ bool CarryAppended(rt::TypedFile<EventRecord>& rebuild, const platform::FileStam
                    const platform::FileStamp& now, int32_t n, const EventRecord& deleted, int32_t& kept) {
   const int64_t size = sizeof(EventRecord);
   if (now.size < seen.size || seen.size % size != 0 || (now.size - seen.size) % size != 0) return false;
+  // What was read ahead is let go of: the file is read as it is now.
+  rt::Flush(EventFile);
   if (!StillAsRead(rebuild, seen, n, deleted)) return false;
   EventRecord record;
   for (int32_t i = int32_t(seen.size / size), end = int32_t(now.size / size); i < end; ++i) {

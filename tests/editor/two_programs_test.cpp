@@ -184,7 +184,7 @@ class TwoPrograms : public EditorTest {
         break;
       }
       case Program::Cut:
-        code = truncate(dir.hostFile("EVENTS.DAT").c_str(), 100 * sizeof(EventRecord)) == 0 ? 0 : 1;
+        code = truncate(dir.hostFile("EVENTS.DAT").c_str(), off_t(base.size() / 2 * sizeof(EventRecord))) == 0 ? 0 : 1;
         break;
       case Program::Rewrite: {
         int fd = open(dir.hostFile("EVENTS.DAT").c_str(), O_WRONLY);
@@ -282,9 +282,13 @@ TEST_F(TwoPrograms, WhileOneWorksTheOtherFailsUnchangedOrItsRecordsAreCarried) {
 }
 
 TEST_F(TwoPrograms, AFileCutOrRewrittenDuringADeletionIsNotReplacedByItsOldRecords) {
+  // A small file is read whole at once: what was read of it must not stand
+  // for what it holds now.
+  for (int records : {kRecords, 20}) {
   for (Moment moment : {kWhileWriting, kBeforeTheRename}) {
     for (Program other : {Program::Cut, Program::Rewrite}) {
-      SCOPED_TRACE(std::string(Named(other)) + " " + moment.name);
+      SCOPED_TRACE(std::to_string(records) + " records, " + Named(other) + " " + moment.name);
+      base = Numbered(records);
       Fresh();
       Stopped deletion([&] { return Run(Program::Delete); }, moment.op, moment.nth);
       ASSERT_TRUE(deletion.WaitUntilStopped());
@@ -292,18 +296,19 @@ TEST_F(TwoPrograms, AFileCutOrRewrittenDuringADeletionIsNotReplacedByItsOldRecor
       const std::string left = EventFileBytes();
       int code = deletion.Finish();
       EXPECT_TRUE(EventFileBytes() == left) << "the file as the other program left it";
-      if (other == Program::Cut && moment.op == FaultOp::Write) {
+      if (other == Program::Cut && moment.op == FaultOp::Write && records == kRecords) {
         // The copy runs into the new end: a read error, and the partial
         // rebuild stays for the next deletion, as after any failed read.
         EXPECT_EQ(code, 100);
         ASSERT_EQ(Run(Program::Delete), 0);
-        std::vector<EventRecord> cut(base.begin() + 1, base.begin() + 100);
+        std::vector<EventRecord> cut(base.begin() + 1, base.begin() + records / 2);
         EXPECT_TRUE(EventFileBytes() == Bytes(cut));
       } else {
         EXPECT_EQ(code, kSharingViolation) << "the deletion ends with its report";
       }
       EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "no rebuild file left";
     }
+  }
   }
 }
 
