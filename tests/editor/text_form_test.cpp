@@ -317,6 +317,8 @@ const Broken kBroken[] = {
     {"ManyDottedPartsInAHeader", kEvent + "[" + Repeat("a.", 49999) + "a]\n", 3, 2,
      "a key of more than 16 dotted parts"},
     {"LongQuotedKey", kEvent + "\"" + std::string(300, 'k') + "\" = 1\n", 3, 1, "a key of more than 256 bytes"},
+    {"LongKeyAfterAStrayByte", kEvent + "\x80" + std::string(300, 'k') + " = 1\n", 3, 1,
+     "a key of more than 256 bytes"},
     {"DeepArrays", kEvent + "text = " + std::string(50000, '[') + "\n", 3, 24,
      "arrays and tables nest more than 16 deep"},
     {"DeepInlineTables", kEvent + "raw = " + Repeat("{ a = ", 100) + "\n", 3, 103,
