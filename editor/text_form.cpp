@@ -534,7 +534,7 @@ void Nest(EventTextScan& s, char c) {
   if (s.nesting.size() >= MaxTextNesting)
     return ScanMistake(s, s.line, s.column,
                        "arrays and tables nest more than " + std::to_string(MaxTextNesting) +
-                           " deep here; an event needs two at most");
+                           " deep here; an event needs three at most");
   s.nesting.push_back(c);
 }
 
