@@ -37,7 +37,7 @@ constexpr std::string_view kSyntaxHelp[] = {
 constexpr rt::ProgramOption kOptions[] = {
     {"--export", ActionExport, 1, "EVENTS.DAT", rt::NoOption, "the event file as text (TOML) on standard output"},
     {"--import-text", ActionImportText, 2, "EVENTS.TOML EVENTS.DAT", rt::NoOption, "the event file from such a text"},
-    {"--force", ModifierForce, 0, {}, ActionImportText, "with --import-text: replaces an existing EVENTS.DAT"},
+    {"--force", ModifierForce, 0, {}, ActionImportText, "with --import-text: replaces an existing file"},
     {"--version", ActionVersion, 0, {}, rt::NoOption, "the name and the version"},
     {"--help", ActionHelp, 0, {}, rt::NoOption, "this help"},
     {"-h", ActionHelp},
