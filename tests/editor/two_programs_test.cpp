@@ -6,8 +6,6 @@
 // result, and whoever failed did so with its report or its line, a
 // non-zero exit, and no change.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "runtime/program_end.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/key_script.h"
+#include "tests/support/stopped_process.h"
 
 namespace editortest {
 namespace {
@@ -61,56 +60,15 @@ const char* Named(Program p) {
 
 // A process of its own that stops just before the nth call of op, until
 // it is let go on.
-class Stopped {
+class Stopped : public testsupport::StoppedProcess {
  public:
-  Stopped(const std::function<int()>& run, FaultOp op, int nth) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      platform::InjectBefore(op, nth, [&] {
-        char c = 's';
-        (void)!write(up[1], &c, 1);
-        (void)!read(down[0], &c, 1);
-      });
-      _exit(run());
-    }
-    close(up[1]);
-    close(down[0]);
-    up_ = up[0];
-    down_ = down[1];
-  }
-  ~Stopped() {
-    if (pid_ > 0) Kill();
-  }
+  Stopped(const std::function<int()>& run, FaultOp op, int nth)
+      : StoppedProcess([&](const Stop& stop) {
+          platform::InjectBefore(op, nth, [&] { stop(0); });
+          return run();
+        }) {}
   // Whether it came to the call (false: it ended before).
-  bool WaitUntilStopped() {
-    char c;
-    return read(up_, &c, 1) == 1;
-  }
-  // Lets it go on; its exit code.
-  int Finish() {
-    close(down_);
-    return Reap();
-  }
-  void Kill() {
-    kill(pid_, SIGKILL);
-    close(down_);
-    Reap();
-  }
-
- private:
-  int Reap() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    close(up_);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  pid_t pid_ = -1;
-  int up_ = -1, down_ = -1;
+  bool WaitUntilStopped() { return StoppedProcess::WaitUntilStopped().has_value(); }
 };
 
 class TwoPrograms : public EditorTest {

@@ -5,9 +5,7 @@
 #include "platform/dos/dos_sharing.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +13,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "tests/platform/dos/dos_fixture.h"
+#include "tests/support/stopped_process.h"
 
 using namespace platform;
 
@@ -54,46 +53,19 @@ char Cell(int first, int second) { return kTable[first][second + second / 3]; }
 // An open of the file by another process, held until it is let go.
 class OtherProcess {
  public:
-  OtherProcess(const std::string& name, uint8_t mode) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      DosResult r = Int21_3D_Open(name, mode);
-      uint16_t error = r.error;
-      (void)!write(up[1], &error, sizeof error);
-      char c;
-      (void)!read(down[0], &c, 1);  // until the parent lets go
-      _exit(0);
-    }
-    close(up[1]);
-    close(down[0]);
-    release_ = down[1];
-    if (read(up[0], &error_, sizeof error_) != sizeof error_) error_ = 0xFFFF;
-    close(up[0]);
-  }
-  ~OtherProcess() { LetGo(); }
-  uint16_t error() const { return error_; }
-  void LetGo() {
-    if (pid_ <= 0) return;
-    close(release_);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    close(release_);
-    pid_ = -1;
-  }
+  OtherProcess(const std::string& name, uint8_t mode)
+      : process_([&](const testsupport::StoppedProcess::Stop& stop) {
+          stop(Int21_3D_Open(name, mode).error);
+          return 0;
+        }),
+        error_(process_.WaitUntilStopped().value_or(0xFFFF)) {}
+  uint16_t error() const { return uint16_t(error_); }
+  void LetGo() { process_.Finish(); }
+  void Kill() { process_.Kill(); }
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  uint16_t error_ = 0xFFFF;
+  testsupport::StoppedProcess process_;
+  int error_;
 };
 
 class DosSharing : public DosTest {
