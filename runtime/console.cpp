@@ -5,6 +5,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/video.h"
+#include "platform/machine.h"
 #include "runtime/files.h"
 
 namespace rt {
@@ -71,6 +72,8 @@ void PutChar(uint8_t ch) {
   SetCursor(row, col);
 }
 }  // namespace
+
+const bool consoleReset = platform::ResetAtPowerOn(InitConsole);
 
 void InitConsole() {
   winLeft = 0;

@@ -8,6 +8,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_sharing.h"
+#include "platform/machine.h"
 #include "runtime/program_end.h"
 
 namespace rt {
@@ -17,6 +18,14 @@ bool IOChecking = true;
 
 namespace {
 int pending = 0;
+
+// Power-on: the run time's defaults, and no error waiting for IOResult.
+void ResetFiles() {
+  FileMode = 2;
+  IOChecking = true;
+  pending = 0;
+}
+const bool filesReset = platform::ResetAtPowerOn(ResetFiles);
 
 // The address a run-time error shows is where the program called the run
 // time, so every entry point takes its own return address.

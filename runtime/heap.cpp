@@ -1,6 +1,7 @@
 #include "runtime/heap.h"
 
 #include "platform/dos/program_block.h"
+#include "platform/machine.h"
 #include "runtime/program_end.h"
 
 namespace rt {
@@ -59,6 +60,8 @@ void LowerTop() {
 platform::FarPtr HeapOrg() { return Far(Get(Vars().heapOrg)); }
 platform::FarPtr HeapPtr() { return Far(Get(Vars().heapPtr)); }
 platform::FarPtr HeapEnd() { return Far(Get(Vars().heapEnd)); }
+
+const bool heapReset = platform::ResetAtPowerOn(InitHeap);
 
 void InitHeap() {
   const Variables& v = Vars();

@@ -138,6 +138,8 @@ std::string ParamStr(int index) {
   return platform::HostArgumentToDos(argValues[index]);
 }
 
+const bool programEndReset = platform::ResetAtPowerOn(ResetProgramEnd);
+
 void ResetProgramEnd() {
   ExitProc = nullptr;
   ErrorNumber = 0;
