@@ -18,7 +18,8 @@ namespace {
 // program had there comes back afterwards.
 class OnDescriptorThree {
  public:
-  explicit OnDescriptorThree(int fd) : saved_(fcntl(3, F_DUPFD_CLOEXEC, 10)) {
+  explicit OnDescriptorThree(int fd) : saved_(fd == 3 ? -1 : fcntl(3, F_DUPFD_CLOEXEC, 10)) {
+    if (fd == 3) return;  // made there: descriptor 3 was free, and is again afterwards
     dup2(fd, 3);
     close(fd);
   }
