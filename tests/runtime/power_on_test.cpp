@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
