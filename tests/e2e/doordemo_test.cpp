@@ -145,7 +145,7 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
   ASSERT_TRUE(door.WaitForText("Anna Stand of Bochum at 38400 bps")) << door.Snapshot().Dump();
   EXPECT_TRUE(door.Snapshot().Row(24).starts_with("Anna Stand of Bochum at 38400 bps"));
   EXPECT_TRUE(door.Snapshot().Row(25).starts_with("Security: 100   Time: 60 mins"));
-  EXPECT_TRUE(door.Snapshot().Contains("Welcome to the DOORDEMO snack stand!"));
+  EXPECT_TRUE(door.WaitForText("Welcome to the DOORDEMO snack stand!")) << door.Snapshot().Dump();
   // Alt-N: the sysop-next flag shows on the bar; the caller sees nothing of it.
   door.Send("\x1bn");
   EXPECT_TRUE(door.WaitFor([](const Screen& s) { return s.Text(39, 25, 4) == "[SN]"; })) << door.Snapshot().Dump();
