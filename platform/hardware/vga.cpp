@@ -1,5 +1,6 @@
 #include "platform/hardware/vga.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/hardware/clock.h"
@@ -63,13 +64,18 @@ constexpr int64_t RetraceNs = 63'600;
 bool paced = true;
 int64_t pacedStartNs = -1;  // host time of retrace 0
 int64_t unpacedNowNs = 0;   // the unpaced clock's own time
+// Paced, one wake every retracesPerWake retraces: between them the
+// program's time runs on ahead of the host's instead of sleeping.
+int retracesPerWake = 1;
+int64_t aheadNs = 0;
+uint64_t sleeps = 0;
 uint64_t lastShownRetrace = UINT64_MAX;
 int64_t lastPresentCostNs = 0;
 
 int64_t Now() {
   if (!paced) return unpacedNowNs;
   if (pacedStartNs < 0) pacedStartNs = MonotonicNs();
-  return MonotonicNs() - pacedStartNs;
+  return std::max(MonotonicNs() - pacedStartNs, aheadNs);
 }
 
 // Start of retrace k, exact in whole nanoseconds from the clock's start.
@@ -90,6 +96,16 @@ void SleepUntil(int64_t t) {
     unpacedNowNs = t;
     return;
   }
+  // Only the start of every retracesPerWake-th retrace is slept to; the
+  // waits in between take no time, so the frames between two wakes are
+  // drawn one after the other (each still in its own retrace, with its
+  // own palette).
+  uint64_t k = RetraceAt(t);
+  if (retracesPerWake > 1 && (t != RetraceStart(k) || k % uint64_t(retracesPerWake) != 0)) {
+    aheadNs = std::max(aheadNs, t);
+    return;
+  }
+  ++sleeps;
   SleepUntilMonotonicNs(pacedStartNs + t);
 }
 
@@ -174,11 +190,17 @@ void SetRetracePacing(bool on) {
   paced = on;
   pacedStartNs = -1;
   unpacedNowNs = 0;
+  aheadNs = 0;
+  sleeps = 0;
   lastShownRetrace = UINT64_MAX;
   lastPresentCostNs = 0;
 }
 
 bool RetracePaced() { return paced; }
+
+void SetRetracesPerWake(int n) { retracesPerWake = std::max(n, 1); }
+
+uint64_t RetraceSleeps() { return sleeps; }
 
 uint64_t RetraceCount() { return RetraceAt(Now()) + 1; }
 
@@ -193,6 +215,7 @@ void ResetVga() {
   LoadDefaultDac();
   dacIndex = 0;
   dacComponent = 0;
+  retracesPerWake = 1;
   SetRetracePacing(true);
 }
 

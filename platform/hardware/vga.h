@@ -57,6 +57,15 @@ bool RetracePaced();
 // Vertical retraces started since the retrace clock began.
 uint64_t RetraceCount();
 
+// Paced, for a presenter that shows only every nth picture: the waits
+// sleep only to the start of every nth retrace, and the frames between
+// run at once, the program's clock ahead of the host's by less than n
+// retraces. The retrace count and every frame's palette stay as they are;
+// there are n times fewer wakes. 1 (the power-on value) sleeps to each.
+void SetRetracesPerWake(int n);
+// How often the paced waits slept since the pacing was set.
+uint64_t RetraceSleeps();
+
 // F000:FA6E -- the character table for codes 0..127, 8 bytes per
 // character, top row first, bit 7 the leftmost pixel.
 constexpr int CharacterTableCodes = 128;
@@ -66,7 +75,8 @@ extern const std::array<uint8_t, CharacterTableCodes * 8> CharacterTable;
 const uint8_t* CharacterGlyph(uint8_t code);
 
 // Back to the power-on state: black pixel memory, the default DAC, the
-// write index at entry 0, paced retrace on a fresh clock.
+// write index at entry 0, paced retrace on a fresh clock, a wake at every
+// retrace.
 void ResetVga();
 
 }  // namespace platform

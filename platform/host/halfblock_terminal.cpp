@@ -199,6 +199,9 @@ bool StartHalfblockTerminal() {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
   SetPresenter(&halfblock);
+  // Of the retraces' pictures only every other one is drawn: the program
+  // needs to wake only for those.
+  SetRetracesPerWake(RetraceHz / TerminalPicturesPerSecond);
   return true;
 }
 

@@ -15,7 +15,8 @@ namespace platform::host {
 // Pictures are written by a thread of their own: while one is still on its
 // way to the terminal, newer ones are dropped, so a slow terminal shows
 // fewer pictures but never slows the program. Of the rest at most
-// TerminalPicturesPerSecond go to the terminal.
+// TerminalPicturesPerSecond go to the terminal, and the retrace waits wake
+// the program only for those (SetRetracesPerWake).
 //
 // A key typed in the terminal is not read: the presenter only sees that
 // input is waiting and puts one key (code 0, scan 0) into the BIOS buffer,

@@ -104,6 +104,35 @@ TEST_F(Vga, PacedWaitForRetraceStartsANewOne) {
   }
 }
 
+// With a wake every second retrace the frames keep their retraces (one
+// new retrace per pair of waits, the same palette in each), and the waits
+// sleep at most once per two frames.
+TEST_F(Vga, TwoRetracesPerWakeKeepEveryFrameAndSleepHalfAsOften) {
+  platform::SetRetracesPerWake(2);
+  platform::SetRetracePacing(true);
+  constexpr int Frames = 12;
+  uint64_t retrace = platform::RetraceCount();
+  for (int frame = 0; frame < Frames; ++frame) {
+    platform::WaitWhileRetrace();
+    platform::WaitForRetrace();
+    uint64_t now = platform::RetraceCount();
+    ASSERT_GT(now, retrace) << "a new retrace for every frame";
+    retrace = now;
+    OutPort(platform::PortDacWriteIndex, 7);
+    for (int i = 0; i < 3; ++i) OutPort(platform::PortDacData, uint8_t(frame));
+    ASSERT_EQ(DacEntry(7), (DacColour{uint8_t(frame), uint8_t(frame), uint8_t(frame)}));
+  }
+  EXPECT_LE(platform::RetraceSleeps(), uint64_t(Frames / 2 + 1));
+  EXPECT_GE(platform::RetraceSleeps(), 1u);
+  // A wake at every retrace again, from power-on on.
+  testsupport::FreshMachine();
+  for (int frame = 0; frame < 4; ++frame) {
+    platform::WaitWhileRetrace();
+    platform::WaitForRetrace();
+  }
+  EXPECT_GE(platform::RetraceSleeps(), 3u);
+}
+
 TEST_F(Vga, SixBitValuesWidenToEightBits) {
   struct Case { uint8_t v, want; } cases[] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {32, 130}, {35, 142}, {62, 251}, {63, 255}};
   for (const Case& c : cases) EXPECT_EQ(platform::DacTo8Bit(c.v), c.want) << int(c.v);
