@@ -33,7 +33,7 @@ DosResult ReplaceFile(std::string_view oldName, std::string_view newName);
 DosResult ReplaceHeldFile(std::string_view oldName, std::string_view newName, uint16_t rebuild, uint16_t held,
                           const FileStamp* stamp);
 // The files ReplaceFile replaced are kept open until the program next waits
-// for input (the presenter's idle wait and the key read call this), so the
+// for input (the idle service calls this before every wait), so the
 // host frees their blocks then rather than inside the replacement.
 void LetGoOfReplacedFiles();
 // value = attributes.
