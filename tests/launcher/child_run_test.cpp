@@ -130,13 +130,6 @@ class ChildRun : public ::testing::Test {
     SetEnv("TEMP", dir.dos() + "\\");
     psp = CurrentPsp();
   }
-  std::string Script(const std::string& name, const std::string& body) {
-    testsupport::WriteHostFile(dir.hostFile(name), "#!/bin/sh\n" + body);
-    chmod(dir.hostFile(name).c_str(), 0755);
-    return dir.dosFile(name);
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.hostFile(name)); }
-  std::string Content(const std::string& name) const { return testsupport::ReadHostFile(dir.hostFile(name)); }
   std::vector<std::string> FilesInDir() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir.host())) out.push_back(e.path().filename());
@@ -226,7 +219,7 @@ class ChildRun : public ::testing::Test {
 
 TEST_F(ChildRun, TheResidentAreaHoldsWhatTheChildNeedsAndNothingElseOfTheProgram) {
   LikeTheEditor();
-  std::string child = Script("args.sh", "printf '%s|' \"$@\" > args.txt\n");
+  std::string child = dir.script("args.sh", "printf '%s|' \"$@\" > args.txt\n");
   const std::string params = " one.txt b:two.dat";
   std::vector<FarPtr> preStart;
   for (int i = 0; i < rt::RuntimeVectorCount; ++i) preStart.push_back(rt::SavedVector(i));
@@ -287,7 +280,7 @@ TEST_F(ChildRun, TheResidentAreaHoldsWhatTheChildNeedsAndNothingElseOfTheProgram
   };
   ASSERT_EQ(SwapAndRun(child, params, AllMedia, Redirections{}), 0);
   EXPECT_TRUE(ran && scribbled);
-  EXPECT_EQ(Content("args.txt"), "one.txt|b:two.dat|");
+  EXPECT_EQ(dir.read("args.txt"), "one.txt|b:two.dat|");
 }
 
 // ---- after the child ---------------------------------------------------------
@@ -310,7 +303,7 @@ TEST_P(EveryMedium, TheProgramComesBackAsItWasAfterAChildOverwroteAllElse) {
   p.xmsKb = c.xmsKb;
   Start(p);
   LikeTheEditor();
-  std::string child = Script("mark.sh", "touch ran.txt\n");
+  std::string child = dir.script("mark.sh", "touch ran.txt\n");
   MachineState before = State();
   int8_t used = 0;
   std::vector<std::string> filesDuring;
@@ -326,10 +319,10 @@ TEST_P(EveryMedium, TheProgramComesBackAsItWasAfterAChildOverwroteAllElse) {
   uint16_t result = SwapAndRun(child, "", c.flags, Redirections{});
   if (c.method == NoMedium) {
     EXPECT_EQ(result, 0x0101);
-    EXPECT_FALSE(Exists("ran.txt"));
+    EXPECT_FALSE(dir.has("ran.txt"));
   } else {
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(Exists("ran.txt"));
+    EXPECT_TRUE(dir.has("ran.txt"));
     EXPECT_EQ(used, c.method);
     if (c.method == SwapFile) {
       // The swap file lay in TEMP while the child ran, hidden as DOS sees it.
@@ -347,7 +340,7 @@ TEST_P(EveryMedium, TheProgramComesBackAsItWasAfterAChildOverwroteAllElse) {
   // The editor's file is still open at its place.
   EXPECT_TRUE(Int21_40_Write(5, "d", 1).ok());
   EXPECT_TRUE(Int21_3E_Close(5).ok());
-  EXPECT_EQ(Content("open.dat"), "abcd");
+  EXPECT_EQ(dir.read("open.dat"), "abcd");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,11 +358,11 @@ TEST_F(ChildRun, NoSwapFileThatCanBeMadeIs0101AndNothingRuns) {
   p.emsKb = 0;
   p.xmsKb = 0;
   Start(p);
-  std::string child = Script("mark.sh", "touch ran.txt\n");
+  std::string child = dir.script("mark.sh", "touch ran.txt\n");
   MachineState before = State();
   InjectFault(FaultOp::Create, 1, DosError::TooManyOpenFiles);
   EXPECT_EQ(SwapAndRun(child, "", AllMedia, Redirections{}), 0x0101);
-  EXPECT_FALSE(Exists("ran.txt"));
+  EXPECT_FALSE(dir.has("ran.txt"));
   EXPECT_EQ(Differences(State(), before), "");
 }
 
@@ -387,7 +380,7 @@ TEST_F(ChildRun, TheResultTellsHowTheChildEnded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    std::string child = Script("end.sh", c.body);
+    std::string child = dir.script("end.sh", c.body);
     MachineState before = State();
     EXPECT_EQ(SwapAndRun(child, "", AllMedia, Redirections{}), c.result);
     EXPECT_EQ(Differences(State(), before), "");
@@ -395,7 +388,7 @@ TEST_F(ChildRun, TheResultTellsHowTheChildEnded) {
 }
 
 TEST_F(ChildRun, AFailedExecIs03nnWithEverythingRestored) {
-  std::string child = Script("mark.sh", "touch ran.txt\n");
+  std::string child = dir.script("mark.sh", "touch ran.txt\n");
   LikeTheEditor();
   MachineState before = State();
   EXPECT_EQ(SwapAndRun(dir.dosFile("missing.com"), "", AllMedia, Redirections{}), 0x0302);
@@ -410,10 +403,10 @@ TEST_F(ChildRun, NotEnoughMemoryForTheChildIs0308AndTheProgramComesBack) {
   p.execMinKb = 640;  // more than any DOS can give with the program resident
   Start(p);
   LikeTheEditor();
-  std::string child = Script("mark.sh", "touch ran.txt\n");
+  std::string child = dir.script("mark.sh", "touch ran.txt\n");
   MachineState before = State();
   EXPECT_EQ(SwapAndRun(child, "", AllMedia, Redirections{}), 0x0308);
-  EXPECT_FALSE(Exists("ran.txt"));
+  EXPECT_FALSE(dir.has("ran.txt"));
   EXPECT_EQ(Differences(State(), before), "");
   EXPECT_EQ(EmsHandlesInUse(), 0);
 }
@@ -425,7 +418,7 @@ TEST_F(ChildRun, AChildThatStaysResidentEndsTheProgramWith255AndTheMediumGoesBac
   p.emsKb = 0;
   p.xmsKb = 0;
   Start(p);
-  std::string child = Script("tsr.sh", "exit 0\n");
+  std::string child = dir.script("tsr.sh", "exit 0\n");
   // What the child keeps lies right behind the resident part.
   whenChildEnded = [&] {
     uint16_t behind = uint16_t(psp + ResidentParagraphs);
@@ -461,7 +454,7 @@ TEST_F(ChildRun, ASwapInThatFailsEndsTheProgramWith255AndTheMediumGoesBack) {
     Start(p);
     LikeTheEditor();
     ASSERT_TRUE(Int21_3E_Close(5).ok());
-    std::string child = Script("end.sh", "exit 0\n");
+    std::string child = dir.script("end.sh", "exit 0\n");
     whenChildEnded = [&] {
       uint16_t handle = PeekWord(psp, ResidentScb + ScbSwapHandle);
       if (c.spoilMedium && c.method == SwapEms) {
@@ -520,7 +513,7 @@ TEST_F(Redirected, TheChildReadsAndWritesTheFilesAndTheProgramsHandlesStayItsOwn
   LikeTheEditor();
   testsupport::WriteHostFile(dir.hostFile("in.txt"), "from the file\n");
   testsupport::WriteHostFile(dir.hostFile("err.txt"), "before\n");
-  std::string child = Script("filter.sh", "tr a-z A-Z\necho to-error >&2\nexec 1>&- 2>&-\n");
+  std::string child = dir.script("filter.sh", "tr a-z A-Z\necho to-error >&2\nexec 1>&- 2>&-\n");
   uint8_t standard[3];
   std::copy(MemoryAt(psp, 0x18), MemoryAt(psp, 0x18) + 3, standard);
   Redirections names = Names("x <in.txt >out.txt >&>err.txt");
@@ -537,8 +530,8 @@ TEST_F(Redirected, TheChildReadsAndWritesTheFilesAndTheProgramsHandlesStayItsOwn
     ScribbleEverythingElse();
   };
   EXPECT_EQ(SwapAndRun(child, "", AllMedia, names), 0);
-  EXPECT_EQ(Content("out.txt"), "FROM THE FILE\n");
-  EXPECT_EQ(Content("err.txt"), "before\nto-error\n") << "appended";
+  EXPECT_EQ(dir.read("out.txt"), "FROM THE FILE\n");
+  EXPECT_EQ(dir.read("err.txt"), "before\nto-error\n") << "appended";
   EXPECT_EQ(Differences(State(), before), "") << "the handle table and the open files' counts as before";
   // Handle 1 is the program's standard output again, not out.txt.
   DosResult out = Int21_3D_Open("out.txt", OpenRead);
@@ -548,9 +541,9 @@ TEST_F(Redirected, TheChildReadsAndWritesTheFilesAndTheProgramsHandlesStayItsOwn
 }
 
 TEST_F(Redirected, AppendingToAFileThatIsNotThereCreatesIt) {
-  std::string child = Script("say.sh", "echo said\n");
+  std::string child = dir.script("say.sh", "echo said\n");
   EXPECT_EQ(SwapAndRun(child, "", AllMedia, Names("x >>new.txt")), 0);
-  EXPECT_EQ(Content("new.txt"), "said\n");
+  EXPECT_EQ(dir.read("new.txt"), "said\n");
 }
 
 TEST_F(Redirected, AFileThatCannotBeOpenedIs06nnAndNothingRuns) {
@@ -564,14 +557,14 @@ TEST_F(Redirected, AFileThatCannotBeOpenedIs06nnAndNothingRuns) {
       {"x <in.txt >out.txt >&nodir\\err.txt", 0x0603},
   };
   testsupport::WriteHostFile(dir.hostFile("in.txt"), "x\n");
-  std::string child = Script("mark.sh", "touch ran.txt\n");
+  std::string child = dir.script("mark.sh", "touch ran.txt\n");
   LikeTheEditor();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Redirections names = Names(c.line);
     MachineState before = State();
     EXPECT_EQ(SwapAndRun(child, "", AllMedia, names), c.result);
-    EXPECT_FALSE(Exists("ran.txt"));
+    EXPECT_FALSE(dir.has("ran.txt"));
     EXPECT_EQ(Differences(State(), before), "");
     EXPECT_EQ(EmsHandlesInUse(), 0);
   }
@@ -598,7 +591,7 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
       {"x >sub\\NUL", target(0), nothing},
   };
   std::filesystem::create_directory(dir.hostFile("sub"));
-  std::string child = Script("where.sh", "f0=$(readlink /proc/$$/fd/0) f1=$(readlink /proc/$$/fd/1)\n"
+  std::string child = dir.script("where.sh", "f0=$(readlink /proc/$$/fd/0) f1=$(readlink /proc/$$/fd/1)\n"
                                           "echo \"$f0\" > fd0.txt; echo \"$f1\" > fd1.txt\n");
   LikeTheEditor();
   for (const Case& c : cases) {
@@ -606,8 +599,8 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
     Redirections names = Names(c.line);
     MachineState before = State();
     EXPECT_EQ(SwapAndRun(child, "", AllMedia, names), 0);
-    EXPECT_EQ(Content("fd0.txt"), c.input + "\n");
-    EXPECT_EQ(Content("fd1.txt"), c.output + "\n");
+    EXPECT_EQ(dir.read("fd0.txt"), c.input + "\n");
+    EXPECT_EQ(dir.read("fd1.txt"), c.output + "\n");
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"fd0.txt", "fd1.txt", "open.dat", "sub", "where.sh"})) << "no file of a device's name";
     EXPECT_TRUE(std::filesystem::is_empty(dir.hostFile("sub")));
     EXPECT_EQ(Differences(State(), before), "");
@@ -619,18 +612,18 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
 // ---- what DOS could not be handed -------------------------------------------
 
 TEST_F(ChildRun, APathOrTailTooLongForDosRunsNothing) {
-  std::string child = Script("mark.sh", "touch ran.txt\n");
+  std::string child = dir.script("mark.sh", "touch ran.txt\n");
   MachineState before = State();
   EXPECT_EQ(SwapAndRun(child, std::string(127, 'a'), AllMedia, Redirections{}), CommandLineTooLong);
   EXPECT_EQ(SwapAndRun("C:\\" + std::string(80, 'p'), "", AllMedia, Redirections{}), CommandLineTooLong);
   EXPECT_EQ(RunWithoutSwapping(child, std::string(127, 'a')), CommandLineTooLong);
-  EXPECT_FALSE(Exists("ran.txt"));
+  EXPECT_FALSE(dir.has("ran.txt"));
   EXPECT_EQ(Differences(State(), before), "");
   // 126 characters are what DOS takes: they reach the child whole.
   std::string tail = " " + std::string(125, 'b');
-  std::string echo = Script("len.sh", "printf '%s' \"$1\" | wc -c > len.txt\n");
+  std::string echo = dir.script("len.sh", "printf '%s' \"$1\" | wc -c > len.txt\n");
   EXPECT_EQ(SwapAndRun(echo, tail, AllMedia, Redirections{}), 0);
-  EXPECT_EQ(Content("len.txt"), "125\n");
+  EXPECT_EQ(dir.read("len.txt"), "125\n");
 }
 
 TEST_F(ChildRun, AnEnlargedHandleTableStaysAndTheChildSeesOnlyTheStandardHandles) {
@@ -651,7 +644,7 @@ TEST_F(ChildRun, AnEnlargedHandleTableStaysAndTheChildSeesOnlyTheStandardHandles
     for (int h = 5; h < 20; ++h) EXPECT_EQ(PeekByte(psp, uint16_t(0x18 + h)), 0xFF);
     ScribbleEverythingElse();
   };
-  EXPECT_EQ(SwapAndRun(Script("end.sh", "exit 0\n"), "", AllMedia, Redirections{}), 0);
+  EXPECT_EQ(SwapAndRun(dir.script("end.sh", "exit 0\n"), "", AllMedia, Redirections{}), 0);
   EXPECT_EQ(PeekFar(psp, 0x34), table);
   EXPECT_EQ(PeekWord(psp, 0x32), 30);
   EXPECT_EQ(std::vector<uint8_t>(rt::HeapBytes(table), rt::HeapBytes(table) + 30), tableBefore);
@@ -661,20 +654,20 @@ TEST_F(ChildRun, AnEnlargedHandleTableStaysAndTheChildSeesOnlyTheStandardHandles
 
 TEST_F(ChildRun, WhatWaitsInFileBuffersIsOnTheDiskBeforeTheChildStarts) {
   LikeTheEditor();
-  std::string copy = Script("copy.sh", "cat written.dat > seen.dat\n");
+  std::string copy = dir.script("copy.sh", "cat written.dat > seen.dat\n");
   rt::File f;
   rt::Assign(f, "written.dat");
   rt::Rewrite(f, 1);
   // A write that goes on from the one before waits in the buffer.
   rt::BlockWrite(f, "first ", 6);
   rt::BlockWrite(f, "second", 6);
-  ASSERT_EQ(Content("written.dat"), "first ") << "the second write waits";
+  ASSERT_EQ(dir.read("written.dat"), "first ") << "the second write waits";
   EXPECT_EQ(SwapAndRun(copy, "", AllMedia, Redirections{}), 0);
-  EXPECT_EQ(Content("seen.dat"), "first second");
+  EXPECT_EQ(dir.read("seen.dat"), "first second");
   rt::BlockWrite(f, " third", 6);
   rt::BlockWrite(f, " fourth", 7);
   EXPECT_EQ(RunWithoutSwapping(copy, ""), 0);
-  EXPECT_EQ(Content("seen.dat"), "first second third fourth");
+  EXPECT_EQ(dir.read("seen.dat"), "first second third fourth");
   rt::Close(f);
 }
 
@@ -682,7 +675,7 @@ TEST_F(ChildRun, WhatWaitsInFileBuffersIsOnTheDiskBeforeTheChildStarts) {
 
 TEST_F(ChildRun, ARunWithoutSwappingGivesTheExecResultNotTheExitCode) {
   LikeTheEditor();
-  std::string child = Script("five.sh", "printf '%s|' \"$@\" > args.txt\nexit 5\n");
+  std::string child = dir.script("five.sh", "printf '%s|' \"$@\" > args.txt\nexit 5\n");
   std::vector<FarPtr> preStart;
   for (int i = 0; i < rt::RuntimeVectorCount; ++i) preStart.push_back(rt::SavedVector(i));
   MachineState before = State();
@@ -693,7 +686,7 @@ TEST_F(ChildRun, ARunWithoutSwappingGivesTheExecResultNotTheExitCode) {
     EXPECT_EQ(ReadMcb(uint16_t(psp - 1)).size, size) << "nothing of the program given up";
   };
   EXPECT_EQ(RunWithoutSwapping(child, " a b"), 0);
-  EXPECT_EQ(Content("args.txt"), "a|b|");
+  EXPECT_EQ(dir.read("args.txt"), "a|b|");
   EXPECT_EQ(RunWithoutSwapping(dir.dosFile("missing.com"), ""), DosError::FileNotFound);
   EXPECT_EQ(Differences(State(), before), "");
 }

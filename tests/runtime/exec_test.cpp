@@ -2,7 +2,6 @@
 // return code, tails DOS cannot take, the vectors given back around the
 // call, and the program's block cut back to the heap and grown again.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -47,13 +46,6 @@ class Exec : public ::testing::Test {
     whileChildRuns = nullptr;
     testsupport::FreshMachine();
   }
-  std::string Script(const std::string& name, const std::string& body) {
-    testsupport::WriteHostFile(dir.hostFile(name), "#!/bin/sh\n" + body);
-    chmod(dir.hostFile(name).c_str(), 0755);
-    return dir.dosFile(name);
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.hostFile(name)); }
-  std::string Content(const std::string& name) const { return testsupport::ReadHostFile(dir.hostFile(name)); }
   std::vector<uint8_t> ProgramBytes() const {
     const platform::ProgramBlock& b = platform::Program();
     uint32_t from = platform::Linear(b.psp, 0), to = platform::Linear(b.heapSegment, 0);
@@ -77,11 +69,11 @@ class Exec : public ::testing::Test {
 
 TEST_F(Exec, TheChildGetsTheTailAndTheEnvironmentAndTellsHowItEnded) {
   platform::SetEnv("SNACK", "Pommes");
-  std::string child = Script("three.sh", "cd \"$(dirname \"$0\")\"\nprintf '%s|' \"$@\" \"$SNACK\" > args.txt\nexit 3\n");
+  std::string child = dir.script("three.sh", "cd \"$(dirname \"$0\")\"\nprintf '%s|' \"$@\" \"$SNACK\" > args.txt\nexit 3\n");
   std::vector<uint8_t> before = ProgramBytes();
   rt::Exec(child, " a \"b c\"");
   EXPECT_EQ(rt::DosError, 0);
-  EXPECT_EQ(Content("args.txt"), "a|b c|Pommes|");
+  EXPECT_EQ(dir.read("args.txt"), "a|b c|Pommes|");
   EXPECT_EQ(rt::DosExitCode(), 0x0003);
   EXPECT_EQ(rt::DosExitCode(), 0) << "DOS tells it once";
   EXPECT_TRUE(ProgramBytes() == before) << "nothing of the child's line stays in the program";
@@ -105,15 +97,15 @@ TEST_F(Exec, AProgramThatCannotRunIsTheDosError) {
     EXPECT_EQ(rt::DosError, c.error) << c.path;
   }
   uint16_t ran = 0;
-  rt::Exec(Script("fine.sh", "exit 0\n"), "");
+  rt::Exec(dir.script("fine.sh", "exit 0\n"), "");
   EXPECT_EQ(rt::DosError, ran) << "a run after failures starts afresh";
 }
 
 TEST_F(Exec, WhatDosCannotHandOverIsRefusedWholeNotCut) {
-  std::string child = Script("len.sh", "printf '%s' \"$1\" | wc -c > \"$(dirname \"$0\")/len.txt\"\n");
+  std::string child = dir.script("len.sh", "printf '%s' \"$1\" | wc -c > \"$(dirname \"$0\")/len.txt\"\n");
   rt::Exec(child, " " + std::string(125, 'b'));  // 126: what DOS takes
   EXPECT_EQ(rt::DosError, 0);
-  EXPECT_EQ(Content("len.txt"), "125\n");
+  EXPECT_EQ(dir.read("len.txt"), "125\n");
   std::filesystem::remove(dir.hostFile("len.txt"));
 
   rt::Exec(child, " " + std::string(126, 'b'));
@@ -121,7 +113,7 @@ TEST_F(Exec, WhatDosCannotHandOverIsRefusedWholeNotCut) {
   std::string longPath = "C:\\" + std::string(125, 'p');  // 128 characters
   rt::Exec(longPath, "");
   EXPECT_EQ(rt::DosError, rt::ExecTooLong);
-  EXPECT_FALSE(Exists("len.txt")) << "nothing ran";
+  EXPECT_FALSE(dir.has("len.txt")) << "nothing ran";
 }
 
 TEST_F(Exec, SwapVectorsGivesTheVectorsBackAndTakesThemAgain) {
@@ -132,7 +124,7 @@ TEST_F(Exec, SwapVectorsGivesTheVectorsBackAndTakesThemAgain) {
   rt::SwapVectors();
   EXPECT_EQ(RuntimeVectorsNow(), preStart);
   EXPECT_EQ(KeptVectors(), program);
-  rt::Exec(Script("end.sh", "exit 0\n"), "");
+  rt::Exec(dir.script("end.sh", "exit 0\n"), "");
   rt::SwapVectors();
   EXPECT_EQ(seenByChild, preStart);
   EXPECT_EQ(RuntimeVectorsNow(), program);
@@ -143,7 +135,7 @@ TEST_F(Exec, TheBlockCutBackToTheHeapGivesTheChildTheRest) {
   ASSERT_EQ(rt::GrowToHeapEnd(), 0);
   FarPtr used = rt::GetMem(30000);
   uint16_t whole = BlockSize();
-  std::string child = Script("end.sh", "exit 0\n");
+  std::string child = dir.script("end.sh", "exit 0\n");
   rt::Exec(child, "");
   EXPECT_EQ(rt::DosError, platform::DosError::NotEnoughMemory) << "the program holds all memory";
 

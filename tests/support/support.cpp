@@ -1,5 +1,7 @@
 #include "tests/support/support.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
@@ -24,8 +27,8 @@ void FreshMachine() {
   rt::ResetProgramEnd();
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pivara-test-XXXXXX").string();
+TempDir::TempDir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   host_ = pattern;
 }
@@ -35,10 +38,17 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(host_, ec);
 }
 
-std::string TempDir::dos() const {
-  std::string out = "C:";
-  for (char c : host_) out += c == '/' ? '\\' : c;
-  return out;
+std::string TempDir::dos() const { return platform::HostPathToDos(host_); }
+
+std::string TempDir::read(const std::string& name) const { return ReadHostFile(hostFile(name)); }
+
+void TempDir::write(const std::string& name, const std::string& bytes) const { WriteHostFile(hostFile(name), bytes); }
+
+bool TempDir::has(const std::string& name) const { return std::filesystem::exists(hostFile(name)); }
+
+std::string TempDir::script(const std::string& name, const std::string& body, mode_t mode) const {
+  WriteScript(hostFile(name), body, mode);
+  return dosFile(name);
 }
 
 std::string ReadHostFile(const std::string& path) {
@@ -51,6 +61,11 @@ std::string ReadHostFile(const std::string& path) {
 void WriteHostFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void WriteScript(const std::string& path, const std::string& body, mode_t mode) {
+  WriteHostFile(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), mode);
 }
 
 }  // namespace testsupport

@@ -1,8 +1,6 @@
 #include "tests/support/telnet_caller.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -11,6 +9,8 @@
 
 #include <cstddef>
 #include <libtelnet.h>
+
+#include "tests/support/loopback.h"
 
 namespace testsupport {
 
@@ -45,32 +45,16 @@ void TelnetCaller::Start(int fd) {
 }
 
 bool TelnetCaller::Connect(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return false;
-  }
+  int fd = ConnectLoopback(port);
+  if (fd < 0) return false;
   Start(fd);
   return true;
 }
 
 int TelnetCaller::ConnectPair() {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  int other = -1;
-  if (Connect(ntohs(addr.sin_port))) other = accept(listener, nullptr, nullptr);
-  close(listener);
-  return other;
+  SocketPair pair = LoopbackPair();
+  if (pair.caller >= 0) Start(pair.caller);
+  return pair.door;
 }
 
 void TelnetCaller::SendRaw(std::string_view bytes) {
