@@ -4,6 +4,7 @@
 // in two parts; records read from a text are written as a text that reads
 // back to the same bytes and writes again as the same text. Records of any
 // bytes come back through their text byte for byte.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,9 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::ByteReader in(data, size);
   if (in.Below(4) == 0) {
     // Records of any bytes, the last one filled up with zeros.
-    std::string bytes = in.Rest();
-    std::vector<EventRecord> records((bytes.size() + sizeof(EventRecord) - 1) / sizeof(EventRecord));
-    if (!bytes.empty()) std::memcpy(records.data(), bytes.data(), bytes.size());
+    const std::string bytes = in.Rest();
+    std::vector<EventRecord> records;
+    for (std::size_t at = 0; at < bytes.size(); at += sizeof(EventRecord)) {
+      EventRecord r{};
+      std::memcpy(&r, bytes.data() + at, std::min(sizeof r, bytes.size() - at));
+      records.push_back(r);
+    }
     if (!records.empty()) CheckWritten(records);
     return 0;
   }

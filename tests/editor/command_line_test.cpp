@@ -467,7 +467,9 @@ TEST_F(CommandLine, HostileTextsEndWithOneLineWriteNothingAndKeepMemoryToTheText
     });
     ASSERT_TRUE(run.ended) << run.how;
     EXPECT_EQ(run.result, c.said.empty() ? 0 : 1) << "-1000: another line on standard error than " << c.said;
-    EXPECT_LT(run.grownKiB, long(3 * text.size() / 1024 + 16 * 1024)) << "text of " << text.size() / 1024 << " KiB";
+    if (testsupport::PeakMemoryIsTheProgramsOwn) {
+      EXPECT_LT(run.grownKiB, long(3 * text.size() / 1024 + 16 * 1024)) << "text of " << text.size() / 1024 << " KiB";
+    }
     if (c.said.empty()) {
       EXPECT_EQ(fs::file_size(dir.hostFile("events.dat")), 50000 * sizeof(editor::EventRecord));
       fs::remove(dir.hostFile("events.dat"));

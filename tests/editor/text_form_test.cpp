@@ -503,7 +503,9 @@ TEST(TextForm, ReadingTableByTableKeepsMemoryToTheText) {
   });
   ASSERT_TRUE(run.ended) << run.how;
   EXPECT_EQ(run.result, events);
-  EXPECT_LT(run.grownKiB, long(3 * text.size() / 1024 + 16 * 1024)) << "text of " << text.size() / 1024 << " KiB";
+  if (testsupport::PeakMemoryIsTheProgramsOwn) {
+    EXPECT_LT(run.grownKiB, long(3 * text.size() / 1024 + 16 * 1024)) << "text of " << text.size() / 1024 << " KiB";
+  }
 }
 
 }  // namespace

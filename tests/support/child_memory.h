@@ -13,6 +13,20 @@ struct ChildRun {
   long grownKiB = 0;    // the peak resident memory's rise during work
 };
 
+// Under AddressSanitizer freed memory waits in a quarantine, so the peak
+// rises with every allocation: a bound on it holds only without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PeakMemoryIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PeakMemoryIsTheProgramsOwn = false;
+#else
+constexpr bool PeakMemoryIsTheProgramsOwn = true;
+#endif
+#else
+constexpr bool PeakMemoryIsTheProgramsOwn = true;
+#endif
+
 // Forks; the child runs work and ends at once (_exit), so nothing of the
 // test runs twice. What the child built before work started counts as the
 // base: pass the input in, built by the parent.
