@@ -326,7 +326,11 @@ TEST_F(CommandLine, TheTextIsReadFromStandardInputAndFromPipes) {
   const std::vector<editor::EventRecord> records = Numbered(1000);
   const std::string text = editor::EventsToText(records);
   ASSERT_GT(text.size(), 65536u);
-  std::signal(SIGPIPE, SIG_IGN);  // a writer whose reader gave up fails, not the test
+  // A writer whose reader gave up fails, not the test.
+  struct IgnoredSigpipe {
+    void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+    ~IgnoredSigpipe() { std::signal(SIGPIPE, before); }
+  } ignored;
   enum Way { Dash, DevStdin, Substitution, NamedPipe };
   for (Way way : {Dash, DevStdin, Substitution, NamedPipe}) {
     SCOPED_TRACE(int(way));
