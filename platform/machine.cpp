@@ -12,6 +12,7 @@
 #include "platform/dos/program_block.h"
 #include "platform/drivers/command_com.h"
 #include "platform/drivers/ems.h"
+#include "platform/drivers/fossil.h"
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/drivers/xms.h"
 #include "platform/hardware/clock.h"
@@ -77,11 +78,15 @@ const Part parts[] = {
     {"EMS", [](const MachineProfile& p) { InstallEms(p.emsKb, p.emsVersion); }},
     {"XMS", [](const MachineProfile& p) { InstallXms(p.xmsKb, p.xmsVersion); }},
     {"program", LoadTheProgram},
+    {"program's arguments", [](const MachineProfile&) { InitDosEnvironment(0, nullptr); }},
     {"files", [](const MachineProfile&) { InitDosFiles(); }},
     {"DTA", [](const MachineProfile&) { ResetDta(); }},
     {"EXEC", [](const MachineProfile&) { ResetExec(); }},
     {"idle service", [](const MachineProfile&) { InstallIdleService(); }},
     {"interpreter", [](const MachineProfile&) { InstallCommandCom(); }},
+    // The FOSSIL's line is a connection of the host, kept as the presenter
+    // is; its driver's settings start afresh.
+    {"FOSSIL", [](const MachineProfile&) { SetFossilSendDeadline(0); }},
 };
 
 std::vector<PowerOnHook>& Hooks() {
