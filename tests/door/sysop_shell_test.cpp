@@ -4,7 +4,6 @@
 // use, or by the door swapped out through the hook), and everything taken
 // back afterwards.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -82,24 +81,15 @@ class SysopShell : public RemoteDoor {
     RemoteDoor::TearDown();
   }
 
-  // An executable shell script in the test's directory; its DOS name.
-  std::string Script(const std::string& name, const std::string& body) {
-    testsupport::WriteHostFile(dir.hostFile(name), "#!/bin/sh\n" + body);
-    chmod(dir.hostFile(name).c_str(), 0755);
-    return dir.dosFile(name);
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.hostFile(name)); }
-  std::string Content(const std::string& name) const { return testsupport::ReadHostFile(dir.hostFile(name)); }
-
   // The shell COMSPEC names: it notes its arguments and where it runs,
   // keeps a copy of the drop file it found and gives the caller 42 minutes.
   void ShellScript() {
     std::string at = std::to_string(door::drop::TimeLeft);
-    platform::SetEnv("COMSPEC", Script("shell.sh", "cd \"$(dirname \"$0\")\"\n"
-                                                   "echo $# > args.txt\n"
-                                                   "cp EXITINFO.BBS seen.bbs\n"
-                                                   "printf '\\052\\000' | dd of=EXITINFO.BBS bs=1 seek=" +
-                                                       at + " conv=notrunc 2>/dev/null\n"));
+    platform::SetEnv("COMSPEC", dir.script("shell.sh", "cd \"$(dirname \"$0\")\"\n"
+                                                       "echo $# > args.txt\n"
+                                                       "cp EXITINFO.BBS seen.bbs\n"
+                                                       "printf '\\052\\000' | dd of=EXITINFO.BBS bs=1 seek=" +
+                                                           at + " conv=notrunc 2>/dev/null\n"));
   }
 
   void Press(uint8_t scan) {
@@ -189,12 +179,12 @@ TEST_P(EveryShell, AltJRunsTheShellAndTakesEverythingBack) {
   whileChildRuns = nullptr;
 
   ASSERT_TRUE(ran);
-  EXPECT_EQ(Content("args.txt"), "0\n") << "*C gives the interpreter alone";
+  EXPECT_EQ(dir.read("args.txt"), "0\n") << "*C gives the interpreter alone";
   EXPECT_EQ(hookCalls, c.swappedOut ? std::vector<std::string>{platform::GetEnv("COMSPEC") + "|"}
                                     : std::vector<std::string>{});
   // The drop file went out with the minute added and came back with the
   // shell's 42 minutes, which the frozen clock does not touch.
-  std::string seen = Content("seen.bbs");
+  std::string seen = dir.read("seen.bbs");
   ASSERT_EQ(seen.size(), door::DropFileSize);
   EXPECT_EQ(door::GetLe16(std::vector<uint8_t>(seen.begin(), seen.end()), door::drop::TimeLeft), 61);
   EXPECT_EQ(door::TimeLeft(), 42);
@@ -253,11 +243,11 @@ TEST_F(SysopShell, TheCallerHearsOfTheShellEvenWhenMutedAndIsMutedAgainAfterIt) 
 TEST_F(SysopShell, TheShellRunsInTheStartDirectoryAndTheDoorComesBackToItsOwn) {
   WriteDropFile();
   StartDoor();
-  platform::SetEnv("COMSPEC", Script("pwd.sh", "pwd > \"$(dirname \"$0\")/pwd.txt\"\n"));
+  platform::SetEnv("COMSPEC", dir.script("pwd.sh", "pwd > \"$(dirname \"$0\")/pwd.txt\"\n"));
   std::filesystem::create_directory(dir.hostFile("WORK"));
   rt::ChDir(dir.dosFile("WORK"));
   Press(AltJ);
-  EXPECT_EQ(Content("pwd.txt"), dir.host() + "\n");
+  EXPECT_EQ(dir.read("pwd.txt"), dir.host() + "\n");
   EXPECT_EQ(rt::GetDir(0), dir.dosFile("WORK"));
 }
 
@@ -278,15 +268,15 @@ TEST_F(SysopShell, AShellThatCannotRunLeavesTheDoorGoingOn) {
 TEST_F(SysopShell, WhatWaitsInFileBuffersIsOnTheDiskForTheShell) {
   WriteDropFile();
   StartDoor();
-  platform::SetEnv("COMSPEC", Script("copy.sh", "cd \"$(dirname \"$0\")\"\ncat written.dat > seen.dat\n"));
+  platform::SetEnv("COMSPEC", dir.script("copy.sh", "cd \"$(dirname \"$0\")\"\ncat written.dat > seen.dat\n"));
   rt::File f;
   rt::Assign(f, dir.dosFile("written.dat"));
   rt::Rewrite(f, 1);
   rt::BlockWrite(f, "first ", 6);
   rt::BlockWrite(f, "second", 6);
-  ASSERT_EQ(Content("written.dat"), "first ") << "the second write waits";
+  ASSERT_EQ(dir.read("written.dat"), "first ") << "the second write waits";
   Press(AltJ);
-  EXPECT_EQ(Content("seen.dat"), "first second");
+  EXPECT_EQ(dir.read("seen.dat"), "first second");
   rt::Close(f);
 }
 
@@ -308,14 +298,14 @@ TEST_F(SysopShell, AChildThatKeepsTheMemoryBehindTheDoorEndsIt) {
 TEST_F(SysopShell, AnAltFEntryThatNamesAProgramRunsItWithItsMacros) {
   WriteDropFile();
   StartDoor();
-  door::FKeyCommands[2] = "  " + Script("prog.sh", "printf '%s|' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n") +
+  door::FKeyCommands[2] = "  " + dir.script("prog.sh", "printf '%s|' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n") +
                           " *N *T *F *m";
   platform::FarPtr used = rt::GetMem(4000);
   (void)used;
   uint16_t ownSize = BlockSize(), duringRun = 0;
   whileChildRuns = [&] { duringRun = platform::ReadMcb(uint16_t(psp - 1)).size; };
   Press(AltF3);
-  EXPECT_EQ(Content("args.txt"), "3|60|Anna|");
+  EXPECT_EQ(dir.read("args.txt"), "3|60|Anna|");
   EXPECT_EQ(duringRun, ParagraphsTo(rt::HeapPtr()));
   EXPECT_EQ(BlockSize(), ownSize);
   rt::Write("after the program");

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -46,8 +45,7 @@ class DosShell : public EditorTest {
     EditorTest::TearDown();
   }
   void Shell(const std::string& body) {
-    testsupport::WriteHostFile(dir.hostFile("shell.sh"), "#!/bin/sh\n" + body);
-    chmod(dir.hostFile("shell.sh").c_str(), 0755);
+    dir.script("shell.sh", body);
     setenv("SHELL", dir.hostFile("shell.sh").c_str(), 1);
   }
   std::string oldShell;

@@ -591,8 +591,9 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
       {"x >sub\\NUL", target(0), nothing},
   };
   std::filesystem::create_directory(dir.hostFile("sub"));
-  std::string child = dir.script("where.sh", "f0=$(readlink /proc/$$/fd/0) f1=$(readlink /proc/$$/fd/1)\n"
-                                          "echo \"$f0\" > fd0.txt; echo \"$f1\" > fd1.txt\n");
+  std::string child = dir.script("where.sh",
+                                 "f0=$(readlink /proc/$$/fd/0) f1=$(readlink /proc/$$/fd/1)\n"
+                                 "echo \"$f0\" > fd0.txt; echo \"$f1\" > fd1.txt\n");
   LikeTheEditor();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -4,7 +4,6 @@
 #include "launcher/run_command.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -61,10 +60,7 @@ class Commands : public ::testing::Test {
     programPsp = CurrentPsp();
     std::filesystem::current_path(dir.host());
     std::filesystem::create_directory(dir.hostFile("bin"));
-    for (const char* name : {"LIST.COM", "bin/SHOW.COM"}) {
-      testsupport::WriteHostFile(dir.hostFile(name), "#!/bin/sh\nexit 0\n");
-      chmod(dir.hostFile(name).c_str(), 0755);
-    }
+    for (const char* name : {"LIST.COM", "bin/SHOW.COM"}) dir.script(name, "exit 0\n");
     testsupport::WriteHostFile(dir.hostFile("IN.TXT"), "x\n");
     SetEnv("TMP", "");
     SetEnv("TEMP", dir.dos() + "\\");
@@ -130,8 +126,7 @@ TEST_F(Commands, WithoutComspecCommandComIsLookedFor) {
 
   // One in the current directory is taken; the empty line then runs it as
   // the interpreter itself.
-  testsupport::WriteHostFile(dir.hostFile("COMMAND.COM"), "#!/bin/sh\nexit 0\n");
-  chmod(dir.hostFile("COMMAND.COM").c_str(), 0755);
+  dir.script("COMMAND.COM", "exit 0\n");
   ComSpec.clear();
   EXPECT_EQ(RunCommand(""), 0);
   EXPECT_EQ(seen.path, dir.dos() + "\\COMMAND.COM");

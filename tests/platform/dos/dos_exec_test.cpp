@@ -25,10 +25,6 @@ class DosExec : public DosTest {
     DosTest::SetUp();
     ASSERT_TRUE(Int21_4A_Resize(CurrentPsp(), 0x2000).ok());
   }
-  void Script(const std::string& name, const std::string& body, mode_t mode = 0755) {
-    MakeFile(name, "#!/bin/sh\n" + body);
-    chmod(dir.hostFile(name).c_str(), mode);
-  }
   // EXEC through the arena, as a program calls it: path at 8000:0000, tail
   // at 8000:0100, parameter block at 8000:0200.
   DosResult Exec(const std::string& path, const std::string& tail, uint16_t env = 0) {
@@ -45,9 +41,9 @@ class DosExec : public DosTest {
 };
 
 TEST_F(DosExec, TheChildSeesItsArgumentsEnvironmentAndHandles) {
-  Script("show.sh",
-         "printf '%s|' \"$#\" \"$@\"; printf 'x=%s tmp=%s path=%s\\n' \"$PIVARA_X\" \"$TMP\" \"$PATH\"\n"
-         "echo to-error >&2\nexit 7\n");
+  dir.script("show.sh",
+             "printf '%s|' \"$#\" \"$@\"; printf 'x=%s tmp=%s path=%s\\n' \"$PIVARA_X\" \"$TMP\" \"$PATH\"\n"
+             "echo to-error >&2\nexit 7\n");
   ASSERT_TRUE(SetEnv("PIVARA_X", "M\x81hle"));
   ASSERT_TRUE(SetEnv("TMP", dir.dos()));
   ASSERT_TRUE(SetEnv("PATH", "C:\\usr\\bin;C:\\bin"));
@@ -69,7 +65,7 @@ TEST_F(DosExec, TheChildSeesItsArgumentsEnvironmentAndHandles) {
 }
 
 TEST_F(DosExec, TheChildOwnsTheFreeMemoryAndGivesItBack) {
-  Script("true.sh", "exit 0\n");
+  dir.script("true.sh", "exit 0\n");
   uint16_t free = LargestFreeBlock();
   ASSERT_TRUE(Exec(dir.dosFile("true.sh"), "").ok());
   EXPECT_EQ(LargestFreeBlock(), free);
@@ -86,7 +82,7 @@ TEST_F(DosExec, TheChildOwnsTheFreeMemoryAndGivesItBack) {
 }
 
 TEST_F(DosExec, WhatCannotRun) {
-  Script("plain.txt", "exit 0\n", 0644);
+  dir.script("plain.txt", "exit 0\n", 0644);
   MakeFile("junk.bin", "\x01\x02\x03\x04 not a program");
   chmod(dir.hostFile("junk.bin").c_str(), 0755);
   MakeDir("sub");
@@ -99,13 +95,13 @@ TEST_F(DosExec, WhatCannotRun) {
 }
 
 TEST_F(DosExec, AChildEndedByASignalCountsAsCtrlC) {
-  Script("int.sh", "kill -INT $$\nsleep 5\n");
+  dir.script("int.sh", "kill -INT $$\nsleep 5\n");
   ASSERT_TRUE(Exec(dir.dosFile("int.sh"), "").ok());
   EXPECT_EQ(Int21_4D_ReturnCode(), 0x0100);
 }
 
 TEST_F(DosExec, CommandComRunsTheLineThroughTheShell) {
-  Script("GO.BAT", "echo batch \"$1\"\n", 0644);
+  dir.script("GO.BAT", "echo batch \"$1\"\n", 0644);
   MakeFile("tool.sh", "");
   const std::string tool = dir.hostFile("tool.sh");
   const std::string bat = dir.hostFile("GO.BAT");
