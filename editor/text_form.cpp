@@ -535,6 +535,7 @@ void Nest(EventTextScan& s, char c) {
     return ScanMistake(s, s.line, s.column,
                        "arrays and tables nest more than " + std::to_string(MaxTextNesting) +
                            " deep here; an event needs three at most");
+  if (s.nesting.empty()) s.openLine = s.line, s.openColumn = s.column;
   s.nesting.push_back(c);
 }
 
@@ -641,14 +642,28 @@ void ScanPlain(EventTextScan& s, char c) {
   }
 }
 
+// A table runs on too long, most often for something opened and never
+// closed, which swallows the tables behind it: that is named first.
+void TableTooLong(EventTextScan& s) {
+  const std::string within = " does not end within " + std::to_string(MaxTextTableBytes / 1024) + " KiB";
+  if (s.in == MultiBasic || s.in == MultiLiteral)
+    return ScanMistake(s, s.stringLine, s.stringColumn,
+                       std::string("the string opened here with ") + (s.in == MultiBasic ? "\"\"\"" : "'''") +
+                           within);
+  if (!s.nesting.empty())
+    return ScanMistake(s, s.openLine, s.openColumn,
+                       std::string(s.nesting.front() == '[' ? "the array opened here" : "the table opened here") +
+                           within + ": a " + (s.nesting.front() == '[' ? "]" : "}") + " is missing");
+  ScanMistake(s, s.pieces.back().line, 1,
+              std::string(s.events == 0 ? "the text before the first [[event]]" : "this [[event]]") +
+                  " runs to more than " + std::to_string(MaxTextTableBytes / 1024) +
+                  " KiB; an event takes a few KiB at most");
+}
+
 // One byte of the text, in whatever state the scan stands.
 void ScanByte(EventTextScan& s, char c) {
   if ((uint8_t(c) & 0xC0) != 0x80 || s.column == 0) ++s.column;  // a stray continuation byte opens a line too
-  if (s.at - s.pieces.back().begin >= MaxTextTableBytes)
-    return ScanMistake(s, s.pieces.back().line, 1,
-                       std::string(s.events == 0 ? "the text before the first [[event]]" : "this [[event]]") +
-                           " runs to more than " + std::to_string(MaxTextTableBytes / 1024) +
-                           " KiB; an event takes a few KiB at most");
+  if (s.at - s.pieces.back().begin >= MaxTextTableBytes) return TableTooLong(s);
   if (s.inKey && ++s.keyBytes > MaxTextKeyBytes)
     return ScanMistake(s, s.keyLine, s.keyColumn,
                        "a key of more than " + std::to_string(MaxTextKeyBytes) + " bytes; the longest key here is amount_bytes");
@@ -675,6 +690,8 @@ void ScanByte(EventTextScan& s, char c) {
         const char quote = s.in == OpenBasic ? '"' : '\'';
         if (c == quote && ++s.quotes == 3) {
           s.in = quote == '"' ? MultiBasic : MultiLiteral;
+          s.stringLine = s.line;
+          s.stringColumn = s.column - 2;
           s.quotes = 0;
         } else if (c != quote) {
           // One quote opened a string, two closed an empty one.

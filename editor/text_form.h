@@ -86,6 +86,8 @@ struct EventTextScan {
   uint8_t header = 0;
   std::size_t keyBytes = 0, keyParts = 0;
   int keyLine = 0, keyColumn = 0;
+  int openLine = 0, openColumn = 0;      // the outermost [ or { still open
+  int stringLine = 0, stringColumn = 0;  // the multi-line string still open
   std::string headerKey;
   std::vector<char> nesting;
 };

@@ -325,6 +325,10 @@ const Broken kBroken[] = {
      "arrays and tables nest more than 16 deep"},
     {"HugeTable", kEvent + "# " + std::string(300 * 1024, 'x') + "\n", 1, 1,
      "this [[event]] runs to more than 256 KiB"},
+    {"UnendedArraySwallowsTheTablesBehind", kEvent + "text = [\"a\",\n" + Repeat(kEvent, 20000), 3, 8,
+     "the array opened here does not end within 256 KiB: a ] is missing"},
+    {"UnendedStringSwallowsTheTablesBehind", kEvent + "text = [\"a\", \"\"\"b\n" + Repeat(kEvent, 20000), 3, 14,
+     "the string opened here with \"\"\" does not end within 256 KiB"},
     {"HugeTextBeforeTheFirstEvent", "# " + std::string(300 * 1024, 'x') + "\n" + kEvent, 1, 1,
      "the text before the first [[event]] runs to more than 256 KiB"},
 };
