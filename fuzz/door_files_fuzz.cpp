@@ -23,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Dos(const std::string& host) {
-  std::string out = "C:";
-  for (char c : host) out += c == '/' ? '\\' : c;
-  return out;
-}
-
-std::string HostFile(const std::string& name) { return fuzzsupport::ScratchDir() + "/" + name; }
+const testsupport::TempDir& Dir() { return fuzzsupport::Scratch(); }
 
 struct StringField {
   std::size_t offset, capacity;
@@ -49,8 +43,8 @@ void CheckImage() {
 }
 
 void DropFile(const std::string& bytes) {
-  testsupport::WriteHostFile(HostFile("EXITINFO.BBS"), bytes);
-  door::ExitInfoPath = Dos(HostFile("EXITINFO.BBS"));
+  Dir().write("EXITINFO.BBS", bytes);
+  door::ExitInfoPath = Dir().dosFile("EXITINFO.BBS");
   try {
     door::ReadDropFile();
   } catch (const rt::ProgramEnd& end) {
@@ -62,7 +56,7 @@ void DropFile(const std::string& bytes) {
   // Written back, the file keeps every byte but those the door owns: the
   // minutes left (at least 1) and the time of writing.
   door::WriteDropFile();
-  const std::string back = testsupport::ReadHostFile(HostFile("EXITINFO.BBS"));
+  const std::string back = Dir().read("EXITINFO.BBS");
   FUZZ_CHECK(back.size() == bytes.size(), "the drop file changed its length");
   for (std::size_t i = 0; i < door::DropFileSize; ++i) {
     const bool owned = (i >= door::drop::TimeLeft && i < door::drop::TimeLeft + 2) ||
@@ -72,10 +66,10 @@ void DropFile(const std::string& bytes) {
 }
 
 void Door32(const std::string& bytes) {
-  testsupport::WriteHostFile(HostFile("DOOR32.SYS"), bytes);
+  Dir().write("DOOR32.SYS", bytes);
   door::Door32Info info;
   std::string error;
-  if (!door::ReadDoor32(Dos(HostFile("DOOR32.SYS")), info, error)) {
+  if (!door::ReadDoor32(Dir().dosFile("DOOR32.SYS"), info, error)) {
     FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos, "a refusal without its one line");
     return;
   }
@@ -86,8 +80,8 @@ void Door32(const std::string& bytes) {
 }
 
 void Language(const std::string& bytes) {
-  testsupport::WriteHostFile(HostFile("ENGLISH.RAL"), bytes);
-  door::LanguageFileName = Dos(HostFile("ENGLISH.RAL"));
+  Dir().write("ENGLISH.RAL", bytes);
+  door::LanguageFileName = Dir().dosFile("ENGLISH.RAL");
   door::OpenLanguageFile();
   FUZZ_CHECK(2u * door::LanguageCount <= bytes.size(), "more texts counted than the file has words for");
   for (uint16_t k = 0; k <= std::min<uint16_t>(uint16_t(door::LanguageCount + 2), 400); ++k) {
@@ -99,8 +93,8 @@ void Language(const std::string& bytes) {
 
 void Limits(fuzzsupport::ByteReader& in) {
   const uint16_t level = uint16_t(in.Byte() | in.Byte() << 8);
-  testsupport::WriteHostFile(HostFile("LIMITS.RA"), in.Rest());
-  door::SystemDir = Dos(fuzzsupport::ScratchDir()) + "\\";
+  Dir().write("LIMITS.RA", in.Rest());
+  door::SystemDir = Dir().dos() + "\\";
   door::SetSecurity(level);
   FUZZ_CHECK(door::ImageWord(door::drop::Security) == level, "the level is not the one given");
 }
@@ -108,11 +102,11 @@ void Limits(fuzzsupport::ByteReader& in) {
 void UserOn(fuzzsupport::ByteReader& in) {
   door::UserOnIndex = in.Below(8);
   const std::string bytes = in.Rest();
-  testsupport::WriteHostFile(HostFile("USERON.BBS"), bytes);
-  door::SystemDir = Dos(fuzzsupport::ScratchDir()) + "\\";
+  Dir().write("USERON.BBS", bytes);
+  door::SystemDir = Dir().dos() + "\\";
   door::UpdateUserOn();
   // Only this node's record may change.
-  const std::string back = testsupport::ReadHostFile(HostFile("USERON.BBS"));
+  const std::string back = Dir().read("USERON.BBS");
   const std::size_t from = door::UserOnIndex * door::UserOnRecordSize, to = from + door::UserOnRecordSize;
   FUZZ_CHECK(back.size() >= std::min(bytes.size(), to), "UserOn.BBS lost records");
   for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -128,8 +122,8 @@ void Display(fuzzsupport::ByteReader& in) {
   const std::string keys = in.Take(in.Below(8));
   for (char k : keys) platform::host::ScriptKey(uint8_t(k));
   const char* ext = door::AvatarMode ? ".AVT" : door::AnsiMode ? ".ANS" : ".ASC";
-  testsupport::WriteHostFile(HostFile(std::string("NEWS") + ext), in.Rest());
-  door::TextDir = Dos(fuzzsupport::ScratchDir());
+  Dir().write(std::string("NEWS") + ext, in.Rest());
+  door::TextDir = Dir().dos();
   const std::string stopKeys = settings & 4 ? "sS" : "";
   int result = -1;
   try {
@@ -137,7 +131,7 @@ void Display(fuzzsupport::ByteReader& in) {
   } catch (const platform::host::ScriptExhausted&) {
     // waits at a prompt for an answer that does not come
   }
-  fs::remove(HostFile(std::string("NEWS") + ext));
+  fs::remove(Dir().hostFile(std::string("NEWS") + ext));
   if (result == -1) return;
   const bool stop = result > door::TextDeclined && stopKeys.find(char(result)) != std::string::npos;
   FUZZ_CHECK(result == door::TextShown || result == door::TextDeclined || stop, "a result beyond the defined ones: " + std::to_string(result));
@@ -149,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::ByteReader in(data, size);
   fuzzsupport::FreshInput();
   static const fs::path home = [] {
-    fs::current_path(fuzzsupport::ScratchDir());
+    fs::current_path(Dir().host());
     return fs::current_path();
   }();
   fs::current_path(home);

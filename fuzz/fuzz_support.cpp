@@ -42,9 +42,9 @@ void FreshInput() {
   rt::ResetProgramEnd();
 }
 
-const std::string& ScratchDir() {
+const testsupport::TempDir& Scratch() {
   static testsupport::TempDir dir;
-  return dir.host();
+  return dir;
 }
 
 }  // namespace fuzzsupport

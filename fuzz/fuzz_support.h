@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/support.h"
+
 namespace fuzzsupport {
 
 // The fuzzer's bytes, taken from the front; an exhausted input reads zeros.
@@ -39,7 +41,7 @@ class ByteReader {
 void FreshInput();
 
 // A directory of the process's own, removed at its end.
-const std::string& ScratchDir();
+const testsupport::TempDir& Scratch();
 
 }  // namespace fuzzsupport
 

@@ -29,18 +29,12 @@ void MakeTree() {
   static bool made = false;
   if (made) return;
   made = true;
-  const fs::path root = fuzzsupport::ScratchDir();
+  const fs::path root = fuzzsupport::Scratch().host();
   for (const char* d : {"WORK/SUB", "BIN", "TOOLS", "TEMP"}) fs::create_directories(root / d);
   for (const char* f : {"WORK/HERE.EXE", "WORK/DATA.TXT", "WORK/SUB/MAKE.BAT", "BIN/LIST.COM", "BIN/TOOL.EXE",
                         "BIN/GO.BTM", "TOOLS/SETUP.BAT", "TOOLS/COMMAND.COM"})
     std::ofstream(root / f) << "x";
   fs::current_path(root / "WORK");
-}
-
-std::string DosRoot() {
-  std::string out = "C:";
-  for (char c : fuzzsupport::ScratchDir()) out += c == '/' ? '\\' : c;
-  return out;
 }
 
 bool Wildcards(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
@@ -114,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::ByteReader in(data, size);
   fuzzsupport::FreshInput();
   MakeTree();
-  static const std::string root = DosRoot();
+  const std::string& root = fuzzsupport::Scratch().dos();
   platform::SetEnv("PATH", root + "\\MISSING;;" + root + "\\BIN;" + root + "\\TOOLS\\");
   platform::SetEnv("COMSPEC", root + "\\TOOLS\\COMMAND.COM");
   launcher::ComSpec.clear();

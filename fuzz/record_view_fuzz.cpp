@@ -96,11 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   fuzzsupport::FreshInput();
   strutil::StrUtilInit();
-  const std::string file = fuzzsupport::ScratchDir() + "/E.DAT";
-  testsupport::WriteHostFile(file, bytes);
-  editor::EventFileName = "C:" + file;
-  for (char& c : editor::EventFileName)
-    if (c == '/') c = '\\';
+  fuzzsupport::Scratch().write("E.DAT", bytes);
+  editor::EventFileName = fuzzsupport::Scratch().dosFile("E.DAT");
 
   // The main screen drawn once; each input starts on a copy of it.
   static const std::string mainScreen = [] {

@@ -5,7 +5,6 @@
 // the end of a subnegotiation and a command bring telnet back to data, and
 // a "~" ends a key sequence, so that the next keys arrive as typed -- unless the caller broke the
 // protocol so that nothing more can be read, when the door hangs up.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -30,27 +29,15 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/drivers/fossil.h"
 #include "runtime/program_end.h"
+#include "tests/support/loopback.h"
 #include "tests/support/support.h"
 
 namespace {
 
-std::string Dos(const std::string& host) {
-  std::string out = "C:";
-  for (char c : host) out += c == '/' ? '\\' : c;
-  return out;
-}
-
-// The loopback listener of the process, and its address.
-int listener = -1;
-sockaddr_in addr{};
-bool Listen() {
-  if (listener >= 0) return true;
-  listener = socket(AF_INET, SOCK_STREAM, 0);
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  return bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, 4) == 0 &&
-         getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+// The loopback listener of the process.
+testsupport::LoopbackListener& Listener() {
+  static testsupport::LoopbackListener listener;
+  return listener;
 }
 
 // A connected pair of loopback TCP sockets: the caller's end and the door's.
@@ -60,11 +47,11 @@ bool Connect(int& caller, int& doorEnd) {
   sigemptyset(&timer);
   sigaddset(&timer, SIGALRM);
   pthread_sigmask(SIG_BLOCK, &timer, &saved);
-  caller = socket(AF_INET, SOCK_STREAM, 0);
-  bool connected = connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  doorEnd = connected ? accept(listener, nullptr, nullptr) : -1;
+  const testsupport::SocketPair pair = Listener().Connect();
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (!connected) return false;
+  caller = pair.caller;
+  doorEnd = pair.door;
+  if (caller < 0) return false;
   int one = 1;
   setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   // Closed with a reset: thousands of connections a minute would otherwise
@@ -73,7 +60,7 @@ bool Connect(int& caller, int& doorEnd) {
   setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   setsockopt(doorEnd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   fcntl(caller, F_SETFL, O_NONBLOCK);
-  return doorEnd >= 0;
+  return true;
 }
 
 // What the door sent the caller is read and dropped, so its sends never wait.
@@ -125,9 +112,9 @@ int OpenDescriptors() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzzsupport::FreshInput();
-  if (!Listen()) fuzzsupport::Fail(__FILE__, __LINE__, "no loopback listener");
+  if (!Listener().ok()) fuzzsupport::Fail(__FILE__, __LINE__, "no loopback listener");
   const int descriptors = OpenDescriptors();
-  const std::string dir = fuzzsupport::ScratchDir();
+  const testsupport::TempDir& dir = fuzzsupport::Scratch();
   static const bool written = [&] {
     std::vector<uint8_t> drop(door::DropFileSize, 0);
     door::PutLe16(drop, door::drop::Speed, 38400);
@@ -135,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     door::PutLe16(drop, door::drop::TimeLeft, 60);
     door::PutLe16(drop, door::drop::ScreenLength, 24);
     drop[door::drop::Attribute] = 8;  // ANSI
-    testsupport::WriteHostFile(dir + "/EXITINFO.BBS", std::string(drop.begin(), drop.end()));
+    dir.write("EXITINFO.BBS", std::string(drop.begin(), drop.end()));
     return true;
   }();
   (void)written;
@@ -144,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!Connect(caller, doorEnd))
     fuzzsupport::Fail(__FILE__, __LINE__, std::string("no loopback connection: ") + std::strerror(errno));
   door::RemoteConfig config;
-  config.systemDir = Dos(dir);
-  config.dropFile = Dos(dir + "/EXITINFO.BBS");
-  config.logFile = Dos(dir + "/door.log");
+  config.systemDir = dir.dos();
+  config.dropFile = dir.dosFile("EXITINFO.BBS");
+  config.logFile = dir.dosFile("door.log");
   config.line.kind = door::RemoteLine::Socket;
   config.line.socket = doorEnd;
   // The first byte picks the caller's terminal: a BBS terminal of code

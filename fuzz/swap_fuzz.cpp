@@ -77,10 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // analysis does not take (a name longer than DOS's eight characters)
     // leaves the swap file in the current directory, where the cleanup
     // below finds it too.
-    fs::current_path(fuzzsupport::ScratchDir());
-    std::string dos = "C:";
-    for (char c : fuzzsupport::ScratchDir()) dos += c == '/' ? '\\' : c;
-    return dos;
+    fs::current_path(fuzzsupport::Scratch().host());
+    return fuzzsupport::Scratch().dos();
   }();
   SetEnv("TMP", "");
   SetEnv("TEMP", tempDir);
@@ -123,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           // The swap file's bytes (for EMS and XMS the control block's
           // handle and frame stand in).
           if (method == launcher::SwapFile) {
-            for (const auto& entry : fs::directory_iterator(fuzzsupport::ScratchDir())) {
+            for (const auto& entry : fs::directory_iterator(fuzzsupport::Scratch().host())) {
               fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
               std::string bytes = testsupport::ReadHostFile(entry.path().string());
               if (bytes.empty()) continue;
@@ -147,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzsupport::Fail(__FILE__, __LINE__, "run-time error " + std::to_string(end.code));
   }
   // Whatever went wrong, the medium is given back in the end.
-  for (const auto& entry : fs::directory_iterator(fuzzsupport::ScratchDir())) {
+  for (const auto& entry : fs::directory_iterator(fuzzsupport::Scratch().host())) {
     fs::permissions(entry.path(), fs::perms::owner_all);
     fs::remove(entry.path());
   }

@@ -31,14 +31,13 @@ TempDir::TempDir(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   host_ = pattern;
+  dos_ = platform::HostPathToDos(host_);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(host_, ec);
 }
-
-std::string TempDir::dos() const { return platform::HostPathToDos(host_); }
 
 std::string TempDir::read(const std::string& name) const { return ReadHostFile(hostFile(name)); }
 

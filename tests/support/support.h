@@ -24,7 +24,7 @@ class TempDir {
   // As the DOS layer shows it to a program (C:\tmp\pivara-test-XXXXXX),
   // aliases and shortening included where the host's temporary
   // directory needs them.
-  std::string dos() const;
+  const std::string& dos() const { return dos_; }
   std::string hostFile(const std::string& name) const { return host_ + "/" + name; }
   std::string dosFile(const std::string& name) const { return dos() + "\\" + name; }
 
@@ -36,7 +36,7 @@ class TempDir {
   std::string script(const std::string& name, const std::string& body, mode_t mode = 0755) const;
 
  private:
-  std::string host_;
+  std::string host_, dos_;
 };
 
 // A whole file's bytes; empty when it cannot be read.
