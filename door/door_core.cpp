@@ -13,6 +13,7 @@
 #include "door/text_display.h"
 #include "multitask/multitasker.h"
 #include "platform/dos/dos_names.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
@@ -132,6 +133,9 @@ void ResetState() {
   ResetStatusLine();
   ResetTextDisplay();
 }
+// A power-on starts the door's modules afresh too; DoorInit then sets
+// them up for the program.
+const bool doorReset = platform::ResetAtPowerOn(ResetState);
 }  // namespace
 
 void DoorInit() {

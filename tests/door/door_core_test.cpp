@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "door/language.h"
+#include "door/system_files.h"
+#include "door/system_log.h"
+#include "door/text_display.h"
 #include "platform/bios/keyboard.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
@@ -237,6 +242,31 @@ TEST_F(DoorCore, DoorInitSetsTheWholeStateToItsStart) {
   EXPECT_EQ(door::SystemType, 0);
   EXPECT_EQ(door::NodeNumber, 1);
   EXPECT_EQ(rt::ExitProc, door::DoorExit);
+}
+
+// A power-on starts the door's modules afresh, before any DoorInit: the
+// state a previous program in this process left is gone.
+TEST_F(DoorCore, PowerOnStartsTheDoorsModulesAfresh) {
+  door::DoorInit();
+  door::RemoteMode = door::AnsiMode = true;
+  door::NodeNumber = 7;
+  door::LocalKeys = "xy";
+  door::SystemDir = "C:\\BBS\\";
+  door::LogFileName = "C:\\BBS\\RA.LOG";
+  door::TextDir = "C:\\TEXT\\";
+  door::LanguageFileName = "DEUTSCH.RAL";
+
+  platform::PowerOn();
+
+  EXPECT_FALSE(door::RemoteMode);
+  EXPECT_FALSE(door::AnsiMode);
+  EXPECT_EQ(door::NodeNumber, 1);
+  EXPECT_EQ(door::LocalKeys, "");
+  EXPECT_EQ(door::SystemDir, "");
+  EXPECT_EQ(door::LogFileName, "");
+  EXPECT_EQ(door::TextDir, "");
+  EXPECT_EQ(door::LanguageFileName, "ENGLISH.RAL");
+  EXPECT_TRUE(door::SystemTypes.empty()) << "DoorInit has not run since";
 }
 
 TEST_F(DoorCore, HotKeyTableHoldsTheSysopKeysOnly) {
