@@ -365,18 +365,24 @@ class PipedDoor {
     close(in_);
     in_ = -1;
   }
+  // Reads what the door still writes until it ends, or the deadline. The
+  // end of its output may come before its end: from then on only the
+  // process is waited for.
   std::optional<int> WaitForExit() {
-    for (int i = 0; i < 1000; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+    bool outputOpen = true;
+    while (std::chrono::steady_clock::now() <= deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      pollfd p{out_, POLLIN, 0};
+      pollfd p{outputOpen ? out_ : -1, POLLIN, 0};
       if (poll(&p, 1, 10) > 0) {
         char buf[4096];
         ssize_t n = read(out_, buf, sizeof buf);
         if (n > 0) output_.append(buf, std::size_t(n));
+        else outputOpen = false;
       }
     }
     return std::nullopt;
