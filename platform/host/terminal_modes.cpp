@@ -134,12 +134,12 @@ void AtExit() { GiveBack(false); }
 
 // ---- around a child -------------------------------------------------------
 
-void HoldEnd() { ++endHolds; }
+void HoldEnd() { endHolds = endHolds + 1; }
 
 // The signal that came while the end was held now takes its course, as it
 // would have at a key wait.
 void ReleaseEnd() {
-  if (endHolds > 0) --endHolds;
+  if (endHolds > 0) endHolds = endHolds - 1;
   if (endHolds > 0) return;
   int sig = heldSignal;
   heldSignal = 0;
