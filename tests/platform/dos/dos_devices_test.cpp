@@ -72,7 +72,7 @@ TEST_F(DosDevices, EveryOpenAndCreateOfADeviceNameOpensTheDeviceAndMakesNoFile) 
       uint16_t h = uint16_t(r.value);
       EXPECT_EQ(Int21_4400_DeviceInfo(h).value, c.info);
       EXPECT_EQ(Int21_42_Seek(h, SeekEnd, 0).value, 0u);
-      if (c.info != 0x80D3) EXPECT_EQ(Write(h, "swallowed").value, 9u);
+      if (c.info != 0x80D3) { EXPECT_EQ(Write(h, "swallowed").value, 9u); }
       EXPECT_EQ(Int21_3E_Close(h).error, 0);
     }
     // 5Bh wants a new file, and the name is taken by the device.
