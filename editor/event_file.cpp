@@ -5,6 +5,7 @@
 #include "editor/command_line.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/machine.h"
 #include "runtime/program_end.h"
 #include "screen/screen.h"
 
@@ -17,6 +18,11 @@ constexpr std::string_view kOtherRebuildName = "PIVARA.$$$";
 std::string EventFileName;
 rt::TypedFile<EventRecord> EventFile;
 EventRecord RecordBuffer{};
+
+namespace {
+// The name stays: the start-up sets it from the command line each time.
+const bool recordBufferReset = platform::ResetAtPowerOn([] { RecordBuffer = {}; });
+}  // namespace
 
 void OpenEventFile() {
   rt::Assign(EventFile, EventFileName);

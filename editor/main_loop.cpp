@@ -12,6 +12,7 @@
 #include "editor/question.h"
 #include "editor/record_view.h"
 #include "editor/search.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "screen/screen.h"
 
@@ -20,6 +21,14 @@ namespace editor {
 int32_t CurrentRecord = 0;
 bool QuitRequested = false;
 std::string LastSearchText;
+
+namespace {
+const bool mainLoopReset = platform::ResetAtPowerOn([] {
+  CurrentRecord = 0;
+  QuitRequested = false;
+  LastSearchText.clear();
+});
+}  // namespace
 
 namespace {
 using Action = void (*)();

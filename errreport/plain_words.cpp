@@ -5,11 +5,16 @@
 #include "errreport/reporter.h"
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_names.h"
+#include "platform/machine.h"
 #include "runtime/program_end.h"
 
 namespace errreport {
 
 std::string PlainFileKind = "a file";
+
+namespace {
+const bool plainFileKindReset = platform::ResetAtPowerOn([] { PlainFileKind = "a file"; });
+}  // namespace
 
 namespace {
 

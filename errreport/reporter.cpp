@@ -4,6 +4,7 @@
 
 #include "errreport/plain_words.h"
 #include "multitask/multitasker.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 
@@ -15,6 +16,10 @@ namespace {
 
 // The handler that was current when the reporter installed itself.
 rt::ExitProcType previousExitProc = nullptr;
+const bool reporterReset = platform::ResetAtPowerOn([] {
+  ReporterConfig = DefaultReporterConfig();
+  previousExitProc = nullptr;
+});
 
 constexpr int ScreenWidth = 80;
 

@@ -2,11 +2,19 @@
 
 #include "launcher/find_program.h"
 #include "launcher/redirections.h"
+#include "platform/machine.h"
 
 namespace launcher {
 
 std::string ComSpec;
 std::string ComSpecArgs;
+
+namespace {
+const bool comSpecReset = platform::ResetAtPowerOn([] {
+  ComSpec.clear();
+  ComSpecArgs.clear();
+});
+}  // namespace
 
 namespace {
 void SkipBlanks(std::string& s) {

@@ -6,11 +6,13 @@
 #include "platform/dos/dta.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
+#include "platform/machine.h"
 
 namespace launcher {
 
 namespace {
 bool criticalErrorSeen = false;
+const bool criticalErrorReset = platform::ResetAtPowerOn([] { criticalErrorSeen = false; });
 
 // The analysis's own critical-error handler: note it, answer "ignore".
 void NoteCriticalError(platform::Registers& r) {

@@ -6,6 +6,7 @@
 #include "launcher/swap_media.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/machine.h"
 #include "runtime/exec.h"
 #include "runtime/heap.h"
 #include "strutil/strutil.h"
@@ -13,6 +14,10 @@
 namespace launcher {
 
 uint16_t LauncherResult = 0;
+
+namespace {
+const bool resultReset = platform::ResetAtPowerOn([] { LauncherResult = 0; });
+}  // namespace
 
 namespace {
 constexpr uint32_t kLeastHeap = 4096;

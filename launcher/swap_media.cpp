@@ -13,6 +13,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/drivers/ems.h"
 #include "platform/hardware/interrupts.h"
+#include "platform/machine.h"
 #include "platform/profile.h"
 #include "platform/dos/program_block.h"
 #include "platform/dos/psp.h"
@@ -56,6 +57,7 @@ struct Kept {
   std::vector<uint32_t> checksums;
 };
 Kept kept;
+const bool keptReset = platform::ResetAtPowerOn([] { kept = Kept{}; });
 
 // The program's blocks lie in the arena: a piece that would run past the
 // end of memory comes from damaged swap data.

@@ -3,11 +3,16 @@
 #include "platform/dos/dos_idle.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/machine.h"
 #include "platform/profile.h"
 
 namespace multitask {
 
 uint16_t MultitaskerKind = KindPlainDos;
+
+namespace {
+const bool kindReset = platform::ResetAtPowerOn([] { MultitaskerKind = KindPlainDos; });
+}  // namespace
 
 namespace {
 uint8_t Low(uint16_t ax) { return uint8_t(ax & 0xFF); }

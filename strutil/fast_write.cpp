@@ -1,5 +1,6 @@
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/hardware/video.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "strutil/strutil.h"
@@ -7,6 +8,10 @@
 namespace strutil {
 
 uint16_t VideoSegment = 0xB800;
+
+namespace {
+const bool videoSegmentReset = platform::ResetAtPowerOn([] { VideoSegment = 0xB800; });
+}  // namespace
 
 uint8_t* VideoMemory() { return platform::VideoBufferAt(VideoSegment); }
 

@@ -1,5 +1,6 @@
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/hardware/video.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 
@@ -7,6 +8,13 @@ namespace strutil {
 
 bool DesqviewPresent = false;
 uint16_t DesqviewVersion = 0;
+
+namespace {
+const bool desqviewReset = platform::ResetAtPowerOn([] {
+  DesqviewPresent = false;
+  DesqviewVersion = 0;
+});
+}  // namespace
 
 void StrUtilInit() {
   rt::DirectVideo = false;  // all ordinary output through the video BIOS
