@@ -10,15 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,10 +33,11 @@
 #include "platform/hardware/presenter.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
+#include "tests/support/loopback.h"
+#include "tests/support/support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Waits as the terminal presenter does: on the connection, for at most
@@ -56,42 +53,17 @@ bool PumpInput(int timeoutMs) {
 void Nothing() {}
 const platform::Presenter waiting{Nothing, PumpInput, Nothing, Nothing, Nothing, nullptr, Nothing};
 
-std::string Dos(const fs::path& p) {
-  std::string out = "C:";
-  for (char c : p.string()) out += c == '/' ? '\\' : c;
-  return out;
-}
-
-// A connected pair on loopback: the caller's end and the door's.
-void Connect(int& callerFd, int& doorFd) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  callerFd = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(callerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
-  doorFd = accept(listener, nullptr, nullptr);
-  close(listener);
-}
-
 struct Door {
-  fs::path dir;
+  testsupport::TempDir dir{"door-bench"};
   int callerFd = -1;
   explicit Door(platform::CallerCharset charset = platform::CallerCharset::Cp437) {
-    std::string pattern = (fs::temp_directory_path() / "door-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
     std::vector<uint8_t> drop(door::DropFileSize, 0);
     door::PutString(drop, door::drop::UserName, 35, "Bench Caller");
     door::PutLe16(drop, door::drop::TimeLeft, 600);
     door::PutLe16(drop, door::drop::ScreenLength, 24);
     drop[door::drop::Attribute] = 0x08;  // ANSI
     drop[door::drop::StatusPage] = 1;
-    std::ofstream(dir / "EXITINFO.BBS", std::ios::binary).write(reinterpret_cast<char*>(drop.data()), std::streamsize(drop.size()));
+    dir.write("EXITINFO.BBS", std::string(drop.begin(), drop.end()));
 
     platform::PowerOn();
     platform::SetPresenter(&waiting);
@@ -99,12 +71,15 @@ struct Door {
     strutil::StrUtilInit();
     door::DoorInit();
     door::RemoteConfig config;
-    config.systemDir = Dos(dir);
-    config.dropFile = Dos(dir / "EXITINFO.BBS");
-    config.logFile = Dos(dir / "DOOR.LOG");
+    config.systemDir = dir.dos();
+    config.dropFile = dir.dosFile("EXITINFO.BBS");
+    config.logFile = dir.dosFile("DOOR.LOG");
     config.line.kind = door::RemoteLine::Socket;
     config.charset = charset;
-    Connect(callerFd, config.line.socket);
+    const testsupport::SocketPair pair = testsupport::LoopbackPair();
+    if (pair.caller < 0) throw std::runtime_error("connect");
+    callerFd = pair.caller;
+    config.line.socket = pair.door;
     std::string error;
     if (!door::AttachLine(config.line, error)) throw std::runtime_error(error);
     door::StartRemoteMode(config);
@@ -117,8 +92,6 @@ struct Door {
     door::RemoteMode = false;
     platform::FossilDetach();
     close(callerFd);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   void Drain() {
     char buf[4096];
@@ -168,7 +141,7 @@ void Display(benchmark::State& state, platform::CallerCharset charset) {
   while (file.size() < (16u << 20)) file += line;
   const std::string end = "\x1b[0mTHE END\r\n";
   file += end;
-  std::ofstream(door.dir / "BIG.ANS", std::ios::binary) << file;
+  door.dir.write("BIG.ANS", file);
 
   for (auto _ : state) {
     std::atomic<std::size_t> received{0};
@@ -184,7 +157,7 @@ void Display(benchmark::State& state, platform::CallerCharset charset) {
         if (tail.find("THE END") != std::string::npos) return;
       }
     });
-    door::ShowTextFile(Dos(door.dir / "BIG.ANS"), "", false);
+    door::ShowTextFile(door.dir.dosFile("BIG.ANS"), "", false);
     door::WaitOutputDrained();
     caller.join();
   }

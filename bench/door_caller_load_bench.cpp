@@ -11,9 +11,7 @@
 // measured. Memory is given against the door's own at the start of the
 // call (the reference of the same run), processor time as the share of
 // one core.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +26,8 @@
 #include <string>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/loopback.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -63,32 +63,25 @@ double CpuSeconds(pid_t pid) {
 }
 
 struct DoorProcess {
-  fs::path dir;
+  testsupport::TempDir dir{"door-load"};
   e2e::TerminalSession door;
   int caller = -1;
 
   DoorProcess() {
-    std::string pattern = (fs::temp_directory_path() / "door-load-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    dir = pattern;
     for (const char* name : {"WELCOME.ANS", "WELCOME.ASC", "NEWS.ASC"})
-      fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
-    std::string make = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() + "' ansi";
+      fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir.hostFile(name));
+    std::string make = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + dir.hostFile("EXITINFO.BBS") + "' ansi";
     if (std::system(make.c_str()) != 0) throw std::runtime_error("make_exitinfo.sh");
     e2e::Options o;
     o.args = {"-P", "127.0.0.1:0"};
-    o.workDir = dir.string();
+    o.workDir = dir.host();
     if (!door.Start(DOORDEMO_BINARY, o)) throw std::runtime_error(door.Error());
     if (!door.WaitForText("waiting for a telnet caller on 127.0.0.1:")) throw std::runtime_error("no listener");
     std::smatch port;
     std::string row = door.Snapshot().Row(1);
     if (!std::regex_search(row, port, std::regex("127\\.0\\.0\\.1:([0-9]+)"))) throw std::runtime_error(row);
-    caller = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(std::stoi(port[1].str())));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+    caller = testsupport::ConnectLoopback(uint16_t(std::stoi(port[1].str())));
+    if (caller < 0) throw std::runtime_error("connect");
     // The caller reads until the door asks its question (a terminal that
     // answers nothing: the door waits out its probe first).
     std::string got;
@@ -101,8 +94,6 @@ struct DoorProcess {
   ~DoorProcess() {
     if (caller >= 0) close(caller);
     door.WaitForExit(std::chrono::milliseconds(5000));
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // Reads what has come within timeoutMs, at most `most` bytes.
   std::size_t Read(int timeoutMs, std::string& into, std::size_t most = 1 << 20) {

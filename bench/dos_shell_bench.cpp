@@ -5,12 +5,9 @@
 // swapping and beside a plain "sh -c true" that this process starts itself.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "launcher/child_run.h"
@@ -22,32 +19,15 @@
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/support.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "pivara-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void Script(const std::string& name, const std::string& body) const {
-    std::ofstream(path / name) << "#!/bin/sh\n" << body;
-    chmod((path / name).c_str(), 0755);
-  }
-  fs::path path;
-};
 
 bool MainScreenBack(const e2e::Screen& s) {
   return s.Row(25).find("Löschen") != std::string::npos && s.Row(1).find("Pivara") != std::string::npos &&
@@ -59,19 +39,19 @@ bool MainScreenBack(const e2e::Screen& s) {
 // XMS: the default PC swaps there, without XMS to EMS, without both to the
 // hidden file.
 void AltJ(benchmark::State& state, const char* dospc) {
-  ScratchDir dir;
-  std::ofstream(dir.path / "EVENTS.DAT", std::ios::binary) << std::string(1085, '\0');
+  testsupport::TempDir dir("pivara-bench");
+  dir.write("EVENTS.DAT", std::string(1085, '\0'));
   // Each run says its number: the terminal's own screen still shows the
   // run before until the new one clears it.
-  dir.Script("shell.sh",
+  dir.script("shell.sh",
              "n=$(cat runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > runs\n"
              "printf 'CHILD-RUNS-%s.' $n\nread answer\n");
   e2e::TerminalSession term;
   e2e::Options options;
   options.args = {"EVENTS.DAT"};
-  options.workDir = dir.path.string();
-  options.env["SHELL"] = (dir.path / "shell.sh").string();
-  options.env["TEMP"] = dir.path.string();
+  options.workDir = dir.host();
+  options.env["SHELL"] = dir.hostFile("shell.sh");
+  options.env["TEMP"] = dir.host();
   if (*dospc) options.env["DOSPC"] = dospc;
   if (!term.Start(PIVARA_BINARY, options) || !term.WaitFor(MainScreenBack)) {
     state.SkipWithError("no main screen");
@@ -112,17 +92,17 @@ BENCHMARK_CAPTURE(AltJ, File, "ems=0,xms=0")->Iterations(50)->UseManualTime()->U
 
 // The editor's machine: its block shrunk to the top of its heap, as
 // RunCommand leaves it for a child.
-void EditorMachine(const platform::MachineProfile& p, const ScratchDir& dir) {
+void EditorMachine(const platform::MachineProfile& p, const testsupport::TempDir& dir) {
   platform::PowerOn(p);
   rt::InitHeap();
   rt::TakeOverVectors();
   uint16_t psp = platform::CurrentPsp();
   platform::Int21_4A_Resize(psp, uint16_t(rt::HeapPtr().segment + 1 - psp));
-  platform::SetEnv("TEMP", "C:" + dir.path.string() + "/");
+  platform::SetEnv("TEMP", dir.dos() + "\\");
 }
 
 void SwapAndRunTrue(benchmark::State& state, int8_t method) {
-  ScratchDir dir;
+  testsupport::TempDir dir("pivara-bench");
   platform::MachineProfile p;
   if (method == launcher::SwapFile) p.emsKb = p.xmsKb = 0;
   EditorMachine(p, dir);
@@ -137,7 +117,7 @@ BENCHMARK_CAPTURE(SwapAndRunTrue, Ems, launcher::SwapEms)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(SwapAndRunTrue, File, launcher::SwapFile)->Unit(benchmark::kMillisecond);
 
 void RunTrueWithoutSwapping(benchmark::State& state) {
-  ScratchDir dir;
+  testsupport::TempDir dir("pivara-bench");
   EditorMachine(platform::MachineProfile{}, dir);
   for (auto _ : state)
     if (launcher::RunWithoutSwapping("C:\\bin\\true", "") != 0) state.SkipWithError("the run failed");

@@ -2,30 +2,25 @@
 // for a key, how long it takes from its start to the first complete main
 // screen on a file of 1000 records, and a deletion in a file of 100,000.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // A scratch directory with an event file of `records` records, each with
 // two text lines and an article event.
 struct EventDir {
   explicit EventDir(int records) {
-    std::string pattern = (fs::temp_directory_path() / "pivara-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
     std::string record(1085, '\0');
     const std::string line1 = "Eine Schulklasse auf Wandertag macht an Deiner Bude Rast.";
     const std::string line2 = "Dein Vorrat an Pommes Frites schrumpft um 40 Portionen.";
@@ -37,14 +32,10 @@ struct EventDir {
     record.replace(569, 6, std::string("\x86\x00\x00\x00\x00\x20", 6));  // 40.0
     record[575] = 1;                                             // down
     record[579] = 1;                                             // active
-    std::ofstream out(path / "EVENTS.DAT", std::ios::binary);
+    std::ofstream out(scratch.hostFile("EVENTS.DAT"), std::ios::binary);
     for (int i = 0; i < records; ++i) out << record;
   }
-  ~EventDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
+  testsupport::TempDir scratch{"pivara-bench"};
 };
 
 double ChildCpuSeconds() {
@@ -65,7 +56,7 @@ double OneRun(const EventDir& dir, std::chrono::milliseconds idle, benchmark::St
   e2e::TerminalSession term;
   e2e::Options options;
   options.args = {"EVENTS.DAT"};
-  options.workDir = dir.path.string();
+  options.workDir = dir.scratch.host();
   double before = ChildCpuSeconds();
   if (!term.Start(PIVARA_BINARY, options)) {
     state.SkipWithError(term.Error().c_str());
@@ -105,7 +96,7 @@ void StartToMainScreen(benchmark::State& state) {
     e2e::TerminalSession term;
     e2e::Options options;
     options.args = {"EVENTS.DAT"};
-    options.workDir = dir.path.string();
+    options.workDir = dir.scratch.host();
     auto start = Clock::now();
     if (!term.Start(PIVARA_BINARY, options)) {
       state.SkipWithError(term.Error().c_str());
@@ -134,7 +125,7 @@ void DeleteInTerminal(benchmark::State& state) {
     e2e::TerminalSession term;
     e2e::Options options;
     options.args = {"EVENTS.DAT"};
-    options.workDir = dir.path.string();
+    options.workDir = dir.scratch.host();
     if (!term.Start(PIVARA_BINARY, options)) {
       state.SkipWithError(term.Error().c_str());
       break;

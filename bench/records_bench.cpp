@@ -29,10 +29,12 @@
 #include "editor/search.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "platform/host/headless.h"
 #include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -41,26 +43,14 @@ namespace fs = std::filesystem;
 constexpr int kRecords = 100000;
 
 struct Scratch {
-  fs::path dir;
-  fs::path master;  // the generated file, never changed
+  testsupport::TempDir folder{"pivara-bench"};
+  fs::path dir = folder.host();
+  fs::path master = dir / "BIG.DAT";  // the generated file, never changed
   Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pivara-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-    master = dir / "BIG.DAT";
     std::string make = "sh '" EXAMPLE_GENERATOR "' -n " + std::to_string(kRecords) + " '" + master.string() + "'";
     Run(make);
     // In the current directory, so that the import finds it by its name.
-    rt::ChDir(Dos(dir));
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  static std::string Dos(const fs::path& p) {
-    std::string out = "C:";
-    for (char c : p.string()) out += c == '/' ? '\\' : c;
-    return out;
+    rt::ChDir(folder.dos());
   }
   static void Run(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -78,7 +68,7 @@ void FreshMachine() {
   rt::InitConsole();
 }
 
-void UseEventFile(const fs::path& p) { editor::EventFileName = Scratch::Dos(p); }
+void UseEventFile(const fs::path& p) { editor::EventFileName = platform::HostPathToDos(p.string()); }
 
 // Before each timed run, with the timing paused: nothing waits to be
 // written, and for a cold run the page cache is emptied; a warm run reads
