@@ -3,83 +3,49 @@
 // sysop's terminal with the door swapped out, exits, and the door goes on
 // with its caller.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
-#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/doordemo_session.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TelnetClient = "/usr/bin/telnet";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class DoorDemoShell : public ::testing::Test {
+class DoorDemoShell : public DoorDemoSession {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "doordemo-shell-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     fs::create_directory(dir / "temp");
-    for (const char* name : {"WELCOME.ANS", "WELCOME.ASC", "NEWS.ASC"})
-      fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
-    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
+    SampleBbs();
     // The sysop's shell: shows that it runs, notes the swap file and the
     // drop file it finds, and waits for the sysop's line.
-    std::ofstream shell(dir / "shell.sh");
-    shell << "#!/bin/sh\n"
-             "cd \"$(dirname \"$0\")\"\n"
-             "echo \"sysop shell here\"\n"
-             "ls -A temp > swap-during.txt\n"
-             "wc -c < EXITINFO.BBS > drop-size.txt\n"
-             "read line\n"
-             "echo \"$line\" > marker.txt\n";
-    shell.close();
-    chmod((dir / "shell.sh").c_str(), 0755);
+    testsupport::WriteScript(scratch.hostFile("shell.sh"),
+                             "cd \"$(dirname \"$0\")\"\n"
+                             "echo \"sysop shell here\"\n"
+                             "ls -A temp > swap-during.txt\n"
+                             "wc -c < EXITINFO.BBS > drop-size.txt\n"
+                             "read line\n"
+                             "echo \"$line\" > marker.txt\n");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  fs::path dir;
 };
 
 TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterIt) {
   ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
-  TerminalSession door;
   Options o;
-  o.args = {"-P", "127.0.0.1:0"};
-  o.workDir = dir.string();
   // Neither EMS nor XMS: the door goes out to the hidden file in TEMP.
   o.env = {{"SHELL", (dir / "shell.sh").string()}, {"DOSPC", "ems=0,xms=0"}, {"TEMP", (dir / "temp").string()},
            {"TMP", (dir / "temp").string()}};
   o.unset = {"COMSPEC"};
-  ASSERT_TRUE(door.Start(DOORDEMO_BINARY, o)) << door.Error();
-  ASSERT_TRUE(door.WaitForText("waiting for a telnet caller on 127.0.0.1:")) << door.Snapshot().Dump();
-  std::smatch port;
-  std::string waiting = door.Snapshot().Row(1);
-  ASSERT_TRUE(std::regex_search(waiting, port, std::regex("127\\.0\\.0\\.1:([0-9]+)")));
+  ASSERT_TRUE(StartDoor({"-P", "127.0.0.1:0"}, o));
+  std::string port = ListeningPort("127.0.0.1");
+  ASSERT_NE(port, "");
 
   TerminalSession caller;
   Options co;
-  co.args = {"127.0.0.1", port[1].str()};
   co.rows = 60;
-  ASSERT_TRUE(caller.Start(TelnetClient, co)) << caller.Error();
+  ASSERT_TRUE(Call(caller, "127.0.0.1", port, co));
   ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
   ASSERT_TRUE(door.WaitForText("Security: 100   Time: 60 mins")) << door.Snapshot().Dump();
   ASSERT_TRUE(door.WaitForQuiet());
@@ -103,11 +69,11 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   EXPECT_EQ(back.Row(24), before.Row(24)) << back.Dump();
   EXPECT_EQ(back.Row(25), before.Row(25)) << back.Dump();
   EXPECT_EQ(back.Row(1), before.Row(1)) << back.Dump();
-  EXPECT_EQ(ReadFile(dir / "marker.txt"), "done\n");
-  std::string swap = ReadFile(dir / "swap-during.txt");
+  EXPECT_EQ(scratch.read("marker.txt"), "done\n");
+  std::string swap = scratch.read("swap-during.txt");
   EXPECT_TRUE(std::regex_match(swap, std::regex("[0-9A-F]{8}\n"))) << "the hidden swap file while the shell ran: " << swap;
   EXPECT_TRUE(fs::is_empty(dir / "temp")) << "and gone afterwards";
-  EXPECT_EQ(ReadFile(dir / "drop-size.txt"), "2363\n") << "the drop file written for the shell";
+  EXPECT_EQ(scratch.read("drop-size.txt"), "2363\n") << "the drop file written for the shell";
 
   // The door goes on with its caller.
   caller.Send("Currywurst\r");
@@ -117,7 +83,7 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   ASSERT_TRUE(caller.WaitForText("Press any key to return to the BBS")) << caller.Snapshot().Dump();
   caller.Send("x");
   EXPECT_EQ(door.WaitForExit(), 0);
-  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  std::string log = scratch.read("DOORDEMO.LOG");
   EXPECT_NE(log.find(" RA01 Snack stand: Currywurst\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("launcher result"), std::string::npos) << log;
 }

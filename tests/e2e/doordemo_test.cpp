@@ -3,73 +3,18 @@
 // on a loopback connection.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
-#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/doordemo_session.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TelnetClient = "/usr/bin/telnet";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class DoorDemo : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "doordemo-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  // The sample files of examples/door and a drop file from its generator.
-  void SampleBbs(const char* terminal = "ansi") {
-    for (const char* name : {"WELCOME.ANS", "WELCOME.ASC", "NEWS.ASC"})
-      fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
-    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() +
-                          "' " + terminal;
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  // The port a listening door names once it waits for its caller.
-  std::string ListeningPort(const std::string& address) {
-    std::string shown = "waiting for a telnet caller on " + address + ":";
-    if (!door.WaitForText(shown)) {
-      ADD_FAILURE() << door.Snapshot().Dump();
-      return "";
-    }
-    std::smatch port;
-    std::string waiting = door.Snapshot().Row(1);
-    EXPECT_TRUE(std::regex_search(waiting, port, std::regex(":([0-9]+) ")));
-    return port[1].str();
-  }
-  bool StartDoor(std::vector<std::string> args) {
-    Options o;
-    o.args = std::move(args);
-    o.workDir = dir.string();
-    bool ok = door.Start(DOORDEMO_BINARY, o);
-    EXPECT_TRUE(ok) << door.Error();
-    return ok;
-  }
-
-  fs::path dir;
-  TerminalSession door;
-};
+using DoorDemo = DoorDemoSession;
 
 TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
   ASSERT_TRUE(StartDoor({"--version"}));
@@ -116,7 +61,7 @@ TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
     EXPECT_EQ(screen.Row(line.size() > 80 ? 3 : 2), "") << screen.Dump();
     EXPECT_FALSE(screen.altScreen) << "the screen was taken for a refusal";
   }
-  EXPECT_FALSE(fs::exists(dir / "DOORDEMO.LOG"));
+  EXPECT_FALSE(scratch.has("DOORDEMO.LOG"));
 }
 
 TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
@@ -129,9 +74,8 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
   // A tall terminal: the caller's screen keeps everything the door sent.
   TerminalSession caller;
   Options o;
-  o.args = {"127.0.0.1", port};
   o.rows = 60;
-  ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
+  ASSERT_TRUE(Call(caller, "127.0.0.1", port, o));
 
   ASSERT_TRUE(caller.WaitForText("snack stand!")) << caller.Snapshot().Dump();
   const Screen& welcome = caller.Snapshot();
@@ -169,10 +113,10 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
 
   caller.SignalForeground(SIGKILL);
   EXPECT_EQ(door.WaitForExit(), 0);
-  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  std::string log = scratch.read("DOORDEMO.LOG");
   EXPECT_NE(log.find(" RA01 Snack stand: Pommes Paradies\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" RA01 Carrier lost.\r\n"), std::string::npos) << log;
-  std::string drop = ReadFile(dir / "EXITINFO.BBS");
+  std::string drop = scratch.read("EXITINFO.BBS");
   ASSERT_EQ(drop.size(), 2363u);
   EXPECT_EQ(drop[1972], 1);  // the sysop-next flag went back to the BBS
   EXPECT_TRUE(std::regex_match(drop.substr(1307, 6), std::regex("\x05[0-2][0-9]:[0-5][0-9]")));
@@ -185,17 +129,14 @@ TEST_F(DoorDemo, ListensOnLocalhostByName) {
   std::string port = ListeningPort("localhost");
   ASSERT_NE(port, "");
   TerminalSession caller;
-  Options o;
-  o.args = {"localhost", port};
-  ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
+  ASSERT_TRUE(Call(caller, "localhost", port));
   EXPECT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
   caller.SignalForeground(SIGKILL);
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
 TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
-  for (const char* name : {"WELCOME.ASC", "NEWS.ASC", "DOOR32.SYS"})
-    fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / name, dir / name);
+  CopySamples({"WELCOME.ASC", "NEWS.ASC", "DOOR32.SYS"});
   ASSERT_TRUE(StartDoor({"-D", "DOOR32.SYS", "-L", "door*N.log"}));
   ASSERT_TRUE(door.WaitForText("What is the name of your snack stand?")) << door.Snapshot().Dump();
   door.Send("Wurstbude\r");
@@ -207,10 +148,10 @@ TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
   door.Send("x");
   EXPECT_EQ(door.WaitForExit(), 0);
   // The BBS wrote only DOOR32.SYS: the door made an EXITINFO.BBS of it.
-  std::string drop = ReadFile(dir / "EXITINFO.BBS");
+  std::string drop = scratch.read("EXITINFO.BBS");
   ASSERT_EQ(drop.size(), 2363u);
   EXPECT_EQ(drop.substr(241, 11), "\x0a" "Anna Stand");
-  std::string log = ReadFile(dir / "DOOR1.LOG");
+  std::string log = scratch.read("DOOR1.LOG");
   EXPECT_NE(log.find("Snack stand: Wurstbude"), std::string::npos) << log;
   EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;
 }

@@ -3,69 +3,41 @@
 // screen shows of code page 437 art and umlauts, what his keys do in the
 // door's question, and how the size of his window pages the news.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
-#include "tests/e2e/terminal_session.h"
+#include "tests/e2e/doordemo_session.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TelnetClient = "/usr/bin/telnet";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class TodaysCaller : public ::testing::Test {
+class TodaysCaller : public DoorDemoSession {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
-    std::string pattern = (fs::temp_directory_path() / "doordemo-callers-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / "NEWS.ASC", dir / "NEWS.ASC");
+    CopySamples({"NEWS.ASC"});
     // A welcome in code page 437: a double box with an umlaut and a shade.
-    std::ofstream(dir / "WELCOME.ANS", std::ios::binary)
-        << "\x1b[0;1;33m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
-           "\xBA M\x81ller \xBA\r\n"
-           "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC \xB0\xB1\xB2\x1b[0m\r\n";
-    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() + "' ansi";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    scratch.write("WELCOME.ANS",
+                  "\x1b[0;1;33m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+                  "\xBA M\x81ller \xBA\r\n"
+                  "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC \xB0\xB1\xB2\x1b[0m\r\n");
+    MakeDropFile("ansi");
   }
   // The door waiting on loopback, and the caller's telnet in a terminal
   // of the size given.
   void Call(int cols, int rows) {
-    Options o;
-    o.args = {"-P", "127.0.0.1:0"};
-    o.workDir = dir.string();
-    ASSERT_TRUE(door.Start(DOORDEMO_BINARY, o)) << door.Error();
-    ASSERT_TRUE(door.WaitForText("waiting for a telnet caller on 127.0.0.1:")) << door.Snapshot().Dump();
-    std::smatch port;
-    std::string waiting = door.Snapshot().Row(1);
-    ASSERT_TRUE(std::regex_search(waiting, port, std::regex("127\\.0\\.0\\.1:([0-9]+)")));
+    ASSERT_TRUE(StartDoor({"-P", "127.0.0.1:0"}));
+    std::string port = ListeningPort("127.0.0.1");
+    ASSERT_NE(port, "");
     Options c;
-    c.args = {"127.0.0.1", port[1].str()};
     c.cols = cols;
     c.rows = rows;
-    ASSERT_TRUE(caller.Start(TelnetClient, c)) << caller.Error();
+    ASSERT_TRUE(DoorDemoSession::Call(caller, "127.0.0.1", port, c));
   }
 
-  fs::path dir;
-  TerminalSession door, caller;
+  TerminalSession caller;
 };
 
 TEST_F(TodaysCaller, SeesTheGlyphsAndHisKeysEditTheAnswer) {
@@ -95,7 +67,7 @@ TEST_F(TodaysCaller, SeesTheGlyphsAndHisKeysEditTheAnswer) {
   ASSERT_TRUE(caller.WaitForText("\"Müllr\" -- what a fine name")) << caller.Snapshot().Dump();
   // The log holds code page 437.
   ASSERT_TRUE(door.WaitForText("\"Müllr\" -- what a fine name")) << door.Snapshot().Dump();
-  std::string log = ReadFile(dir / "DOORDEMO.LOG");
+  std::string log = scratch.read("DOORDEMO.LOG");
   EXPECT_NE(log.find("Snack stand: M\x81llr\r\n"), std::string::npos) << log;
   caller.CloseTerminal();
   EXPECT_EQ(door.WaitForExit(), 0);
