@@ -79,7 +79,7 @@ const Part parts[] = {
     {"XMS", [](const MachineProfile& p) { InstallXms(p.xmsKb, p.xmsVersion); }},
     {"program", LoadTheProgram},
     {"program's arguments", [](const MachineProfile&) { InitDosEnvironment(0, nullptr); }},
-    {"files", [](const MachineProfile&) { InitDosFiles(); }},
+    {"files, drives and the fault hook", [](const MachineProfile&) { InitDosFiles(); }},
     {"DTA", [](const MachineProfile&) { ResetDta(); }},
     {"EXEC", [](const MachineProfile&) { ResetExec(); }},
     {"idle service", [](const MachineProfile&) { InstallIdleService(); }},
