@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/e2e/doordemo_session.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/support.h"
 #include "tests/support/telnet_caller.h"
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* Activator = "/usr/bin/systemd-socket-activate";
-constexpr const char* TelnetClient = "/usr/bin/telnet";
 constexpr const char* NoActivator = "systemd-socket-activate is missing: scripts/setup installs the package systemd";
 constexpr int Callers = 50;
 
@@ -115,12 +115,11 @@ class ActivatedDoor {
   uint16_t port_ = 0;
 };
 
-class DoorDemoPerCaller : public ::testing::Test {
+class DoorDemoPerCaller : public DoorDemoSession {
  protected:
   void SetUp() override {
-    fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / "NEWS.ASC", dir / "NEWS.ASC");
-    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + (dir / "EXITINFO.BBS").string() + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
+    CopySamples({"NEWS.ASC"});
+    MakeDropFile();
   }
   // The drop file of node n: the sample one with the caller's name "Caller n".
   void DropFileOfNode(int n) {
@@ -131,9 +130,6 @@ class DoorDemoPerCaller : public ::testing::Test {
     WriteFile(dir / ("NODE" + std::to_string(n) + ".BBS"), drop);
   }
   std::string Log(int node) { return ReadFile(dir / ("DOOR" + std::to_string(node) + ".LOG")); }
-
-  testsupport::TempDir scratch;
-  fs::path dir = scratch.host();
 };
 
 // Pumps until the caller got one of the texts; the one it got, or "".
@@ -247,9 +243,8 @@ TEST_F(DoorDemoPerCaller, InetdHandsTheSocketOnStandardInputAndTheCallerSeesOnly
 
   TerminalSession caller;
   Options o;
-  o.args = {"127.0.0.1", std::to_string(doors.Port())};
   o.rows = 60;
-  ASSERT_TRUE(caller.Start(TelnetClient, o)) << caller.Error();
+  ASSERT_TRUE(Call(caller, "127.0.0.1", std::to_string(doors.Port()), o));
   ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
   caller.Send("Pommes Paradies\r");
   ASSERT_TRUE(caller.WaitForText("Press any key for today's news")) << caller.Snapshot().Dump();

@@ -3,7 +3,6 @@
 // the launcher's result comes as four hexadecimal digits on a line of its
 // own.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -26,21 +25,9 @@ void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchTool : public PivaraSession, public ::testing::WithParamInterface<LaunchCase> {
  protected:
-  void Script(const std::string& name, const std::string& body) {
-    std::filesystem::create_directories((dir / name).parent_path());
-    Write(name, "#!/bin/sh\n" + body);
-    chmod((dir / name).c_str(), 0755);
-  }
-  // The test's directory as DOS names it.
-  std::string Dos(const std::string& name = "") const {
-    std::string out = "C:" + dir.string() + (name.empty() ? "" : "/" + name);
-    for (char& c : out)
-      if (c == '/') c = '\\';
-    return out;
-  }
   // Placeholders in a case: @ for the test's directory in DOS form.
   std::string Fill(std::string s) const {
-    for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, Dos());
+    for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, scratch.dos());
     return s;
   }
 };

@@ -7,7 +7,6 @@
 // wait -- never with the swap file left in TEMP.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,8 +59,7 @@ class ChildEnds : public PivaraSession {
   // PIVARA on EVENTS.DAT with this user's shell, swapped out to a file in
   // TEMP; true once the first record shows.
   bool StartWithShell(const std::string& script, bool jobControl = false) {
-    Write("shell.sh", script);
-    chmod((dir / "shell.sh").c_str(), 0755);
+    Script("shell.sh", script);
     Options options;
     options.env["SHELL"] = (dir / "shell.sh").string();
     options.env["TEMP"] = (dir / "tmp").string();
@@ -87,7 +85,7 @@ class ChildEnds : public PivaraSession {
 
 // An interactive shell that takes the terminal for its own process group,
 // as bash does; READY> is its prompt.
-const char kInteractiveShell[] = "#!/bin/sh\nexec /bin/bash --norc --noprofile -i\n";
+const char kInteractiveShell[] = "exec /bin/bash --norc --noprofile -i\n";
 
 TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
@@ -133,7 +131,7 @@ TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
 // Ctrl-C while a child shares the editor's process group: the child ends,
 // the editor does not.
 TEST_F(ChildEnds, CtrlCInTheChildEndsOnlyTheChild) {
-  ASSERT_TRUE(StartWithShell("#!/bin/sh\necho READY\nread answer\necho \"GOT($answer)\"\n"));
+  ASSERT_TRUE(StartWithShell("echo READY\nread answer\necho \"GOT($answer)\"\n"));
   term->SendKey("Alt-J");
   ASSERT_TRUE(term->WaitFor(ShellBelowTheHint("READY"))) << term->Snapshot().Dump();
   term->Send("\x03");
@@ -148,7 +146,7 @@ TEST_F(ChildEnds, AnEndingSignalDuringTheChildGoesToItAndEndsTheEditorAfterIt) {
   for (int sig : {SIGTERM, SIGHUP}) {
     for (bool childIgnoresIt : {false, true}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (childIgnoresIt ? ", the child ignores it" : ""));
-      std::string script = "#!/bin/sh\n";
+      std::string script;
       if (childIgnoresIt) script += std::string("trap '' ") + (sig == SIGTERM ? "TERM" : "HUP") + "\n";
       script += "echo READY\nread answer\necho \"GOT($answer)\"\n";
       ASSERT_TRUE(StartWithShell(script, true)) << term->Snapshot().Dump();

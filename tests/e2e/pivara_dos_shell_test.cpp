@@ -4,7 +4,6 @@
 // screen is back cell for cell with the changed record -- with the editor
 // swapped out to each medium, the swap file in TEMP only while the shell runs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -20,7 +19,6 @@ const char kHint[] = "Bitte EXIT eingeben, um zum EREIGNIS-EDITOR zurueckzukehre
 // The user's shell: it tells what it got, changes the first text line of
 // the event file, waits for the user's EXIT and ends.
 const char kShell[] =
-    "#!/bin/sh\n"
     "printf 'ARGS(%s)\\n' \"$*\"\n"
     "for fd in 0 1 2; do [ -t $fd ] && printf 'fd%s:tty ' $fd; done; echo\n"
     "printf 'TEMP:'; ls -A \"$TEMP\" | tr '\\n' ' '; echo\n"
@@ -43,8 +41,7 @@ void PrintTo(const Medium& m, std::ostream* os) { *os << m.name; }
 TEST_P(PivaraDosShell, TheShellStartsBelowTheHintAndTheEditorComesBackAsItWas) {
   const Medium& medium = GetParam();
   Write("EVENTS.DAT", RecordBytes({"Erste Zeile", "Zweite Zeile"}));
-  Write("shell.sh", kShell);
-  chmod((dir / "shell.sh").c_str(), 0755);
+  Script("shell.sh", kShell);
   std::filesystem::create_directory(dir / "tmp");
 
   Options options;

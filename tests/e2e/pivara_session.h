@@ -3,19 +3,17 @@
 // started there in a terminal of 80 x 25.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/job_shell.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/support.h"
 
 namespace e2e {
 
@@ -60,24 +58,14 @@ inline constexpr Placed kColaUpBy12[] = {{16, 18, "Cola"},            {60, 18, "
 
 class PivaraSession : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pivara-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    term.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+  void TearDown() override { term.reset(); }
+  void Write(const std::string& name, const std::string& bytes) const { scratch.write(name, bytes); }
+  std::string Read(const std::string& name) const { return scratch.read(name); }
+  // A shell script for a child to run, in the scratch directory or a
+  // folder of it, made as needed.
+  void Script(const std::string& name, const std::string& body) const {
+    std::filesystem::create_directories((dir / name).parent_path());
+    scratch.script(name, body);
   }
   // The program with these arguments, in the scratch directory unless the
   // options name another; false when it could not be started.
@@ -137,7 +125,8 @@ class PivaraSession : public ::testing::Test {
     EXPECT_EQ(*code, 0);
   }
 
-  std::filesystem::path dir;
+  testsupport::TempDir scratch{"pivara-e2e"};
+  std::filesystem::path dir = scratch.host();
   std::unique_ptr<TerminalSession> term;
 };
 

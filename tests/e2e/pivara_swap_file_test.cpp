@@ -4,7 +4,6 @@
 // back from it: it ends with exit code 255, its event file whole, and a
 // file put in the swap file's place is left there.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -28,10 +27,7 @@ TEST_P(PivaraSwapFile, WhatComesBackIsNeverRun) {
   const Neighbour& neighbour = GetParam();
   const std::string events = RecordBytes({"Erste Zeile", "Zweite Zeile"}) + RecordBytes({"Noch eine"});
   Write("EVENTS.DAT", events);
-  Write("shell.sh", std::string("#!/bin/sh\n"
-                                "f=\"$TEMP/$(ls -A \"$TEMP\")\"\n") +
-                        neighbour.does + "\necho DONE\n");
-  chmod((dir / "shell.sh").c_str(), 0755);
+  Script("shell.sh", std::string("f=\"$TEMP/$(ls -A \"$TEMP\")\"\n") + neighbour.does + "\necho DONE\n");
   std::filesystem::create_directory(dir / "tmp");
 
   Options options;

@@ -38,15 +38,6 @@ struct Detached {
   std::string out, err;
 };
 
-std::string Slurp(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY);
-  char buf[4096];
-  for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-  if (fd >= 0) close(fd);
-  return text;
-}
-
 // The program without any terminal: a session of its own, no controlling
 // terminal, standard input from /dev/null, the output into files.
 Detached RunWithoutTerminal(const std::filesystem::path& dir, const std::vector<std::string>& args) {
@@ -80,8 +71,8 @@ Detached RunWithoutTerminal(const std::filesystem::path& dir, const std::vector<
     poll(nullptr, 0, 20);
   }
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = Slurp(outFile);
-  result.err = Slurp(errFile);
+  result.out = testsupport::ReadHostFile(outFile);
+  result.err = testsupport::ReadHostFile(errFile);
   return result;
 }
 
