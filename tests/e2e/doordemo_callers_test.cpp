@@ -4,10 +4,8 @@
 // caller on standard input and output through a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 
 #include "tests/e2e/doordemo_session.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/loopback.h"
 #include "tests/support/support.h"
 #include "tests/support/telnet_caller.h"
 
@@ -44,17 +43,7 @@ std::string FieldAt(const std::string& record, std::size_t offset) {
 }
 
 // A port nobody listens on just now.
-uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
+uint16_t FreePort() { return testsupport::LoopbackListener().port(); }
 
 // systemd-socket-activate listening on a loopback port, starting the
 // door for each connection; its messages go into a file.
