@@ -13,7 +13,9 @@ namespace testsupport {
 // with an empty key script, a fresh console, heap and program end state.
 void FreshMachine();
 
-// A directory of its own for one test, removed with everything in it.
+// A directory of its own for one test (or benchmark, or fuzz run) in the
+// host's temporary directory, named by the prefix; removed with everything
+// in it.
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "pivara-test");
