@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_names.h"
+#include "platform/machine.h"
 
 namespace door {
 
@@ -59,5 +60,10 @@ void ReleaseNode() {
   if (heldFd >= 0) close(heldFd);
   heldFd = -1;
 }
+
+namespace {
+// A power-on ends the program that held the node.
+const bool nodeReset = platform::ResetAtPowerOn(ReleaseNode);
+}  // namespace
 
 }  // namespace door

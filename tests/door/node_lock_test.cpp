@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/node_lock.h"
+#include "platform/machine.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -81,6 +82,15 @@ TEST_F(NodeLock, ALinkPlantedAsALockFileIsNotFollowed) {
   error.clear();
   EXPECT_EQ(door::TakeFreeNode(dir.dosFile("MISSING"), error), 0);
   EXPECT_NE(error.find("is no directory for the node locks"), std::string::npos) << error;
+}
+
+// A power-on ends the program in this process that held a node: the node
+// is free for the next.
+TEST_F(NodeLock, PowerOnLetsGoOfTheNodeHeld) {
+  EXPECT_EQ(Take(), 1) << error;
+  EXPECT_FALSE(OtherDoor(Lock(1)).Holds());
+  platform::PowerOn();
+  EXPECT_TRUE(OtherDoor(Lock(1)).Holds());
 }
 
 }  // namespace
