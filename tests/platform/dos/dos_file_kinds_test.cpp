@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/bios/keyboard.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_idle.h"
 #include "platform/hardware/presenter.h"
+#include "platform/host/headless.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 using namespace platform;
@@ -164,15 +166,31 @@ bool HoldsARemovedFile() {
 }
 
 // The replaced file is freed at the program's next wait for input, not
-// inside the replacement; its name leads to the new file at once.
+// inside the replacement; its name leads to the new file at once. Both
+// waits do it: DOS's idle call and the BIOS key read, whose busy hook DOS
+// took over at power-on.
 TEST_F(DosFileKinds, AReplacedFileIsLetGoOfAtTheNextWait) {
-  MakeFile("old.dat", std::string(4096, 'o'));
-  MakeFile("new.dat", "new");
-  ASSERT_TRUE(ReplaceFile(Name("new.dat"), Name("old.dat")).ok());
-  EXPECT_EQ(Content("old.dat"), "new");
-  EXPECT_TRUE(HoldsARemovedFile());
-  platform::IdleUntilInput(0);
-  EXPECT_FALSE(HoldsARemovedFile());
+  struct {
+    const char* wait;
+    std::function<void()> run;
+  } waits[] = {
+      {"the idle call", [] { platform::IdleUntilInput(0); }},
+      {"the key read", [] {
+         platform::host::StartHeadless();
+         platform::host::ScriptKey('a');
+         EXPECT_EQ(platform::Int16_00_ReadKey() & 0xFF, 'a');
+       }},
+  };
+  for (const auto& w : waits) {
+    SCOPED_TRACE(w.wait);
+    MakeFile("old.dat", std::string(4096, 'o'));
+    MakeFile("new.dat", "new");
+    ASSERT_TRUE(ReplaceFile(Name("new.dat"), Name("old.dat")).ok());
+    EXPECT_EQ(Content("old.dat"), "new");
+    EXPECT_TRUE(HoldsARemovedFile());
+    w.run();
+    EXPECT_FALSE(HoldsARemovedFile());
+  }
 }
 
 }  // namespace
