@@ -5,6 +5,7 @@
 #include "door/node_lock.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "platform/drivers/socket_activation.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -14,8 +15,10 @@ namespace doordemo {
 
 namespace {
 
-// A host name from the command line as the program's DOS layer takes it.
-std::string Dos(const std::string& hostName) { return rt::Utf8ToCp437(hostName); }
+// A host name from the command line as the program's DOS layer takes it:
+// the parts DOS cannot write under their aliases, as the run time gives
+// the program's own arguments.
+std::string Dos(const std::string& hostName) { return platform::HostArgumentToDos(hostName); }
 
 bool IsDirectory(const std::string& name) {
   platform::DosResult r = platform::Int21_4300_GetAttributes(name);

@@ -397,6 +397,21 @@ TEST_F(DoorDemoPerCaller, TheCallerOnPipesAsSshRunsAForcedCommandWithoutATermina
   EXPECT_NE(log.find(" RA01 Carrier lost.\r\n"), std::string::npos) << log;
 }
 
+// A BBS's folder whose name DOS cannot write ("€") is given to the door
+// under its alias, and the door works in it.
+TEST_F(DoorDemoPerCaller, ASystemFolderWithANameDosCannotWriteIsTheDoorsFolder) {
+  fs::path bbs = dir / "\u20acbbs";
+  fs::create_directory(bbs);
+  fs::rename(dir / "EXITINFO.BBS", bbs / "EXITINFO.BBS");
+  PipedDoor door;
+  ASSERT_TRUE(door.Start({"-I", "-S", bbs.string()}));
+  ASSERT_TRUE(door.WaitFor("What is the name of your snack stand?")) << door.Output();
+  door.CloseInput();
+  EXPECT_EQ(door.WaitForExit(), 0) << door.Output();
+  EXPECT_NE(ReadFile(bbs / "DOORDEMO.LOG").find(" RA01 Carrier lost.\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(bbs / "EXITINFO.BBS").size(), 2363u);
+}
+
 TEST_F(DoorDemoPerCaller, ThePseudoTerminalClosedIsTheCarrierLost) {
   TerminalSession bridge;
   Options o;
