@@ -104,10 +104,10 @@ void PutInPlace(rt::TypedFile<EventRecord>& rebuild, const std::string& target, 
     int error = rt::IOResult();
     rt::IOChecking = checking;
     if (error == 0) return;
-    if (error != platform::SharingViolation) rt::RunError(error);
+    if (error != platform::SharingViolation) rt::RunError(error, EventFileName);
   }
   if (platform::NameLeadsTo(rebuild.name, uint16_t(rebuild.handle))) rt::Erase(rebuild);
-  rt::RunError(platform::SharingViolation);
+  rt::RunError(platform::SharingViolation, EventFileName);
 }
 
 // Copies every record but n into the rebuild file, then puts the rebuild

@@ -36,6 +36,12 @@ constexpr Words Table[] = {
     {17, "not on the same drive"},
     {18, "no more files"},
     {21, "the drive is not ready (no disk in it)"},
+    {25, "seek error"},
+    {29, "write fault"},
+    {30, "read fault"},
+    // A second program holds the file, or changed it under a deletion.
+    {32, "in use by another program, or changed by one meanwhile"},
+    {80, "exists already"},
     {100, "no whole record in the file"},
     {101, "could not be written (is the disk full?)"},
     {102, "no file assigned"},

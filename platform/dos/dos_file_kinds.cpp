@@ -44,6 +44,11 @@ bool IsPlainHostFile(const std::string& host) {
   return lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsReadOnlyHostFile(const std::string& host, const struct stat& st) {
+  // DOS's read-only attribute is the owner's write bit, also for root.
+  return !(st.st_mode & S_IWUSR) || access(host.c_str(), W_OK) != 0;
+}
+
 HostFileKind KindOfHostFile(const std::string& host) {
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return HostFileKind::Missing;
@@ -52,7 +57,7 @@ HostFileKind KindOfHostFile(const std::string& host) {
   if (S_ISSOCK(st.st_mode)) return HostFileKind::Socket;
   if (!S_ISREG(st.st_mode)) return HostFileKind::Device;
   if (uint64_t(st.st_size) > MaxDosFileLength) return HostFileKind::TooLong;
-  if (access(host.c_str(), W_OK) != 0) return HostFileKind::ReadOnly;
+  if (IsReadOnlyHostFile(host, st)) return HostFileKind::ReadOnly;
   return HostFileKind::Plain;
 }
 

@@ -29,6 +29,10 @@ int OpenDosHostFile(const std::string& host, int flags, uint16_t& error);
 // (not a link, a pipe, a device or a directory).
 bool IsPlainHostFile(const std::string& host);
 
+// Whether DOS sees the file (st its stat) as read-only: no write bit for
+// its owner, or no writing allowed to this process.
+bool IsReadOnlyHostFile(const std::string& host, const struct stat& st);
+
 // What stands under a host name (links followed), for telling a user why
 // DOS refused it.
 enum class HostFileKind { Missing, Directory, Pipe, Socket, Device, TooLong, ReadOnly, Plain };

@@ -108,7 +108,7 @@ uint16_t Release(uint16_t handle) {
 bool IsReadOnly(const std::string& host) {
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return false;
-  return !(st.st_mode & S_IWUSR) || access(host.c_str(), W_OK) != 0;
+  return IsReadOnlyHostFile(host, st);
 }
 
 bool OnNetwork(int fd, const std::string& host) {

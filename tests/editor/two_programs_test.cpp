@@ -270,6 +270,24 @@ TEST_F(TwoPrograms, AFileCutOrRewrittenDuringADeletionIsNotReplacedByItsOldRecor
   }
 }
 
+// The deletion that gives way names the file in its plain line, as every
+// other file error does.
+TEST_F(TwoPrograms, ADeletionThatGivesWayNamesTheEventFile) {
+  Fresh();
+  platform::InjectBefore(FaultOp::Rename, 1, [&] {
+    std::string bytes = Bytes(Record({"Von anderer Hand"}));
+    int fd = open(dir.hostFile("EVENTS.DAT").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 5 * sizeof(EventRecord)), ssize_t(bytes.size()));
+    close(fd);
+  });
+  std::string err;
+  EXPECT_EQ(Run(Program::Delete, &err), kSharingViolation);
+  EXPECT_NE(err.find("PIVARA: EVENTS.DAT: in use by another program, or changed by one meanwhile (DOS error 32)"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(TwoPrograms, WhatAKilledProgramLeftIsNoHindrance) {
   const Program seconds[] = {Program::Delete, Program::Import, Program::ImportText};
   for (Program first : {Program::Delete, Program::ImportText}) {

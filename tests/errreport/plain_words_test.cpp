@@ -65,6 +65,9 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
       {{}, 2, dir.dosFile("GONE.DAT"), "PIVARA: " + dir.hostFile("GONE.DAT") + ": no such file (DOS error 2)"},
       {{"nodir/x.dat"}, 3, "NODIR/X.DAT", "PIVARA: nodir/x.dat: a directory on its path does not exist (DOS error 3)"},
       {{"a*b.dat"}, 3, "A*B.DAT", "PIVARA: a*b.dat: no DOS name may hold * ? < > | \" or control codes (DOS error 3)"},
+      // A second program holds it (DOS's sharing violation).
+      {{"Events.dat"}, 32, "EVENTS.DAT",
+       "PIVARA: Events.dat: in use by another program, or changed by one meanwhile (DOS error 32)"},
       // No file involved; a number without a text of its own.
       {{}, 203, "", "PIVARA: out of memory (run-time error 203 at 0001:315D)"},
       {{}, 250, "", "PIVARA: unknown error (run-time error 250 at 0001:315D)"},
@@ -104,11 +107,10 @@ TEST_F(PlainWords, AccessDeniedSaysWhatStandsUnderTheName) {
     SCOPED_TRACE(c.host);
     EXPECT_EQ(errreport::PlainWords(5, c.host), c.words);
   }
-  if (geteuid() != 0) {
-    chmod(dir.hostFile("plain").c_str(), 0444);
-    EXPECT_EQ(errreport::PlainWords(5, dir.hostFile("plain")),
-              "may not be written (no permission, or a read-only file system)");
-  }
+  // Without a write bit DOS calls the file read-only, root or not.
+  chmod(dir.hostFile("plain").c_str(), 0444);
+  EXPECT_EQ(errreport::PlainWords(5, dir.hostFile("plain")),
+            "may not be written (no permission, or a read-only file system)");
   close(s);
 }
 
