@@ -11,6 +11,8 @@ PREFIX    ?= /usr/local
 INSTALL_TARGETS  := PIVARA promo_program doordemo
 INSTALL_PROGRAMS := editor/PIVARA promo/promo doordemo/doordemo
 MAN_PAGES        := man/pivara.1 man/promo.1 man/doordemo.1
+# PIVARA is also `pivara`, the name its page has and Linux users type.
+INSTALL_LINKS    := pivara=PIVARA
 
 .PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test
 
@@ -74,10 +76,10 @@ bench: build
 # they are empty (scripts/install-files).
 install: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	@bash scripts/install-files install "$(DESTDIR)" "$(PREFIX)" $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) -- $(MAN_PAGES)
+	@bash scripts/install-files install "$(DESTDIR)" "$(PREFIX)" $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) -- $(MAN_PAGES) -- $(INSTALL_LINKS)
 
 uninstall:
-	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES)
+	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES) -- $(INSTALL_LINKS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -19,6 +19,7 @@ rm -f "$dest.log"
 
 expected="usr/local/bin/PIVARA 755
 usr/local/bin/doordemo 755
+usr/local/bin/pivara 777
 usr/local/bin/promo 755
 usr/local/share/man/man1/doordemo.1 644
 usr/local/share/man/man1/pivara.1 644
@@ -32,6 +33,8 @@ $expected"
 
 # The installed programs are the real ones, and the pages are the sources.
 [ "$("$dest/usr/local/bin/PIVARA" --version)" = "PIVARA 1.41 beta4" ] || fail "installed PIVARA --version"
+[ "$("$dest/usr/local/bin/pivara" --version)" = "PIVARA 1.41 beta4" ] || fail "installed pivara --version"
+[ "$(readlink "$dest/usr/local/bin/pivara")" = PIVARA ] || fail "pivara is no link to PIVARA beside it"
 [ "$("$dest/usr/local/bin/promo" --version)" = "promo 1.0" ] || fail "installed promo --version"
 [ "$("$dest/usr/local/bin/doordemo" --version)" = "doordemo 1.0" ] || fail "installed doordemo --version"
 cmp -s "$src/man/doordemo.1" "$dest/usr/local/share/man/man1/doordemo.1" || fail "doordemo.1 differs from man/"
