@@ -5,6 +5,7 @@
 #include "editor/command_line.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_sharing.h"
 #include "platform/machine.h"
 #include "runtime/program_end.h"
 #include "screen/screen.h"
@@ -78,11 +79,17 @@ void CreateEventFile() {
     return;
   }
   rt::TypedFile<EventRecord> fresh;
-  CreateRebuildFile(fresh, RebuildFileBeside(EventFileName));
   // Checked, so that a file that did not become the event file is not left
   // behind; the error then ends the program as it would have.
   bool checking = rt::IOChecking;
   rt::IOChecking = false;
+  CreateRebuildFile(fresh, RebuildFileBeside(EventFileName));
+  if (int error = rt::IOResult()) {
+    // The user named the event file, not the file it is made through;
+    // only one that another program holds is named itself.
+    rt::IOChecking = checking;
+    rt::RunError(error, error == platform::SharingViolation ? fresh.name : EventFileName);
+  }
   rt::Write(fresh, RecordBuffer);
   rt::Flush(fresh);
   // A plain rename: it never replaces a file that appeared meanwhile. The

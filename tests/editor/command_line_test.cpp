@@ -21,6 +21,7 @@
 #include "editor/text_form.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/host/headless.h"
+#include "runtime/program_end.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/child_memory.h"
 
@@ -148,6 +149,15 @@ TEST_F(CommandLine, WithoutOptionsTheEditorStartsOnTheNamedFile) {
   EXPECT_EQ(o.screenStarts, 1);
   EXPECT_EQ(editor::EventFileName, "EVENTS.DAT");
   EXPECT_EQ(Text(18, 15, 5), "1/2 (");
+}
+
+// A new event file is made through PIVARA.TMP beside it; when that cannot
+// be made, the error names the file the user typed.
+TEST_F(CommandLine, ANewEventFileThatCannotBeMadeIsTheFileTheErrorNames) {
+  Run({"nodir/new.dat"});
+  EXPECT_EQ(rt::ErrorNumber, 3);
+  EXPECT_EQ(rt::ErrorFile, "NODIR/NEW.DAT");
+  EXPECT_TRUE(Files().empty());
 }
 
 // ---- The text form commands ------------------------------------------
