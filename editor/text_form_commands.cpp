@@ -12,13 +12,11 @@
 #include "editor/command_line.h"
 #include "editor/event_file.h"
 #include "editor/text_form.h"
-#include "errreport/messages.h"
-#include "platform/codepage.h"
+#include "errreport/plain_words.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "screen/screen.h"
-#include "platform/dos/dos_sharing.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 
@@ -54,17 +52,14 @@ std::string Shown(const std::string& dosName) { return platform::HostNameForMess
   rt::Halt(TextFormCommandFailed);
 }
 
-std::string ErrorText(int number) {
-  // The message table has no text for it.
-  if (number == platform::SharingViolation) return "error 32 (in use by another program)";
-  errreport::ErrorDescription d =
-      errreport::Lookup(errreport::DefaultClassNames(), errreport::DefaultMessageTable(), number);
-  return "error " + std::to_string(number) + " (" + platform::Cp437ToUtf8(d.Text) + ")";
+// In the words of the line after an error report, with why DOS refused the file.
+std::string ErrorText(int number, const std::string& dosName) {
+  return errreport::PlainWordsAndNumber(number, dosName);
 }
 
 // Ends the program when the file operations since the last check failed.
 void Check(const std::string& doing, const std::string& dosName) {
-  if (int e = rt::IOResult()) Fail("cannot " + doing + " " + Shown(dosName) + ": " + ErrorText(e));
+  if (int e = rt::IOResult()) Fail("cannot " + doing + " " + Shown(dosName) + ": " + ErrorText(e, dosName));
 }
 
 // A file written only part of the way is not left behind.
@@ -223,17 +218,17 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
     rt::FileMode = platform::OpenReadWrite;
     rt::Assign(held, target);
     rt::Reset(held);
-    if (int e = rt::IOResult()) Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e));
+    if (int e = rt::IOResult()) Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e, target));
   }
   rt::TypedFile<EventRecord> fresh;
   CreateRebuildFile(fresh, through);
   if (int e = rt::IOResult())
-    Fail("cannot create " + Shown(through) + " to write " + Shown(eventFile) + " through: " + ErrorText(e));
+    Fail("cannot create " + Shown(through) + " to write " + Shown(eventFile) + " through: " + ErrorText(e, through));
   ReadEventText(text, [&](const EventRecord& r) { rt::Write(fresh, r); });
   rt::Flush(fresh);
   if (int e = rt::IOResult()) {
     Discard(fresh);
-    Fail("cannot write " + Shown(through) + ": " + ErrorText(e));
+    Fail("cannot write " + Shown(through) + ": " + ErrorText(e, through));
   }
   // Renamed while still open. Without --force a plain rename, which never
   // replaces a file that appeared meanwhile; with it, whatever a program
@@ -242,7 +237,7 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
   else rt::Rename(fresh, target);
   if (int e = rt::IOResult()) {
     Discard(fresh);
-    Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e));
+    Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e, target));
   }
   // Its data was on the disk before the rename: what the closes say now
   // changes nothing.

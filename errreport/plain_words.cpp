@@ -40,7 +40,7 @@ constexpr Words Table[] = {
     {29, "write fault"},
     {30, "read fault"},
     // A second program holds the file, or changed it under a deletion.
-    {32, "in use by another program, or changed by one meanwhile"},
+    {32, "in use or changed by another program"},
     {80, "exists already"},
     {100, "no whole record in the file"},
     {101, "could not be written (is the disk full?)"},
@@ -112,6 +112,11 @@ std::string PlainWords(int number, const std::string& dosFile) {
   for (const Words& w : Table)
     if (w.number == number) return w.words;
   return "unknown error";
+}
+
+std::string PlainWordsAndNumber(int number, const std::string& dosFile) {
+  return PlainWords(number, dosFile) + (IsDosError(number) ? " (DOS error " : " (run-time error ") +
+         std::to_string(number) + ")";
 }
 
 std::string PlainReportLine() {

@@ -17,6 +17,11 @@ extern std::string PlainFileKind;
 // may not be written); one not found because no DOS name holds it, so.
 std::string PlainWords(int number, const std::string& dosFile = {});
 
+// The words and the number, for a line of the program's own: "no such
+// file (DOS error 2)", "could not be written (is the disk full?)
+// (run-time error 101)".
+std::string PlainWordsAndNumber(int number, const std::string& dosFile = {});
+
 // The whole line for the error the program ends with (ErrorNumber,
 // ErrorAddress, ErrorFile): the program's name, the host's name of the file
 // when one was involved, the words, and the number -- "(DOS error 5)" for

@@ -42,7 +42,8 @@ TEST_F(PivaraTwoPrograms, WhileOneHoldsTheFileTheOthersFailWithTheirReportAndCha
 
   auto import = Second({"--import-text", "EVENTS.TOML", "EVENTS.DAT", "--force"});
   EXPECT_EQ(import->WaitForExit(), 1);
-  EXPECT_TRUE(import->Snapshot().Contains("PIVARA: cannot write EVENTS.DAT: error 32 (in use by another program)"))
+  // One line, wrapped by the terminal's 80 columns.
+  EXPECT_TRUE(import->Snapshot().Contains("PIVARA: cannot write EVENTS.DAT: in use or changed by another program (DOS e"))
       << import->Snapshot().Dump();
   EXPECT_TRUE(Read("EVENTS.DAT") == records) << "nothing changed";
 

@@ -256,14 +256,21 @@ TEST_F(CommandLine, FileErrorsNameTheFileAndTheDosError) {
   Outcome missing = Run({"--export", "nope.dat"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "PIVARA: cannot read nope.dat: error 2 (Datei nicht gefunden)\n");
+  EXPECT_EQ(missing.err, "PIVARA: cannot read nope.dat: no such file (DOS error 2)\n");
 
   testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
   Outcome noDir = Run({"--import-text", "one.toml", "nodir/new.dat"});
   EXPECT_EQ(noDir.code, 1);
   EXPECT_EQ(noDir.err,
-            "PIVARA: cannot create nodir/PIVARA.TMP to write nodir/new.dat through: error 3 (Pfad nicht gefunden)\n");
+            "PIVARA: cannot create nodir/PIVARA.TMP to write nodir/new.dat through: a directory on its path does not exist "
+            "(DOS error 3)\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"one.toml"});
+
+  // The words say why DOS refused the file, as after an error report.
+  fs::create_directory(dir.hostFile("quarx"));
+  Outcome directory = Run({"--export", "quarx"});
+  EXPECT_EQ(directory.code, 1);
+  EXPECT_EQ(directory.err, "PIVARA: cannot read quarx: is a directory, not a file (DOS error 5)\n");
 }
 
 TEST_F(CommandLine, AFailedWriteLeavesNeitherEventFileNorRebuildFile) {

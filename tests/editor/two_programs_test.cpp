@@ -220,7 +220,7 @@ TEST_F(TwoPrograms, WhileOneWorksTheOtherFailsUnchangedOrItsRecordsAreCarried) {
           [[fallthrough]];
         case Program::ImportText:
           EXPECT_EQ(code, 1);
-          EXPECT_NE(err.find("error 32 (in use by another program)"), std::string::npos) << err;
+          EXPECT_NE(err.find("in use or changed by another program (DOS error 32)"), std::string::npos) << err;
           EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
           EXPECT_TRUE(EventFileBytes() == before);
           EXPECT_FALSE(fs::exists(dir.hostFile("OTHER.DAT")));
@@ -283,7 +283,7 @@ TEST_F(TwoPrograms, ADeletionThatGivesWayNamesTheEventFile) {
   });
   std::string err;
   EXPECT_EQ(Run(Program::Delete, &err), kSharingViolation);
-  EXPECT_NE(err.find("PIVARA: EVENTS.DAT: in use by another program, or changed by one meanwhile (DOS error 32)"),
+  EXPECT_NE(err.find("PIVARA: EVENTS.DAT: in use or changed by another program (DOS error 32)"),
             std::string::npos)
       << err;
 }

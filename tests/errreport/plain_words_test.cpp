@@ -67,7 +67,7 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
       {{"a*b.dat"}, 3, "A*B.DAT", "PIVARA: a*b.dat: no DOS name may hold * ? < > | \" or control codes (DOS error 3)"},
       // A second program holds it (DOS's sharing violation).
       {{"Events.dat"}, 32, "EVENTS.DAT",
-       "PIVARA: Events.dat: in use by another program, or changed by one meanwhile (DOS error 32)"},
+       "PIVARA: Events.dat: in use or changed by another program (DOS error 32)"},
       // No file involved; a number without a text of its own.
       {{}, 203, "", "PIVARA: out of memory (run-time error 203 at 0001:315D)"},
       {{}, 250, "", "PIVARA: unknown error (run-time error 250 at 0001:315D)"},
