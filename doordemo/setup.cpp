@@ -20,6 +20,9 @@ namespace {
 // the program's own arguments.
 std::string Dos(const std::string& hostName) { return platform::HostArgumentToDos(hostName); }
 
+// A file in a message: the host's name, never the DOS form.
+std::string Shown(const std::string& dosName) { return platform::HostNameForMessage(dosName); }
+
 bool IsDirectory(const std::string& name) {
   platform::DosResult r = platform::Int21_4300_GetAttributes(name);
   return r.ok() && (r.value & platform::AttrDirectory);
@@ -80,14 +83,14 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
   bool needDoor32 = !options.door32.empty() || size < 0;
   if (needDoor32) {
     if (FileSize(door32) < 0) {
-      error = size < 0 ? "no drop file: neither " + c.dropFile + " nor " + door32 + " exists"
-                       : door32 + " does not exist";
+      error = size < 0 ? "no drop file: neither " + Shown(c.dropFile) + " nor " + Shown(door32) + " exists"
+                       : Shown(door32) + " does not exist";
       return false;
     }
     if (!door::ReadDoor32(door32, setup.door32, error)) return false;
   }
   if (size >= 0 && size < long(door::DropFileSize)) {
-    error = c.dropFile + " is no EXITINFO.BBS (" + std::to_string(size) + " bytes)";
+    error = Shown(c.dropFile) + " is no EXITINFO.BBS (" + std::to_string(size) + " bytes)";
     return false;
   }
   setup.fromDoor32 = size < 0;
@@ -115,7 +118,7 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
         line.socket = int(setup.door32.commHandle);
         break;
       default:
-        error = door32 + " names a serial line; give it with -C DEVICE";
+        error = Shown(door32) + " names a serial line; give it with -C DEVICE";
         return false;
     }
   } else if (options.handle >= 0) {

@@ -62,6 +62,20 @@ TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
     EXPECT_FALSE(screen.altScreen) << "the screen was taken for a refusal";
   }
   EXPECT_FALSE(scratch.has("DOORDEMO.LOG"));
+
+  // The drop files it looked for by itself are named as the host has
+  // them, not in DOS form.
+  fs::create_directory(dir / "nodrop");
+  TerminalSession s;
+  Options no;
+  no.workDir = (dir / "nodrop").string();
+  ASSERT_TRUE(s.Start(DOORDEMO_BINARY, no));
+  EXPECT_EQ(s.WaitForExit(), 2);
+  const Screen& screen = s.Snapshot();
+  std::string line = screen.Row(1) + screen.Row(2) + screen.Row(3);
+  EXPECT_TRUE(line.starts_with("doordemo: no drop file: neither " + (dir / "nodrop" / "EXITINFO.BBS").string() +
+                               " nor " + (dir / "nodrop" / "DOOR32.SYS").string() + " exists"))
+      << screen.Dump();
 }
 
 TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
