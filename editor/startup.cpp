@@ -47,6 +47,7 @@ void FillReporterConfig() {
   c.ExtraLine2 = "Diese Fehlermeldung bitte an: Thomas Brenner, Talvix BBS (FidoNet 2:2448/1701)";
   c.ExtraLine3 = "Bitte <RETURN> druecken, um das Programm zu beenden!";
   errreport::PlainFileKind = "an event file";
+  errreport::PlainRecordSize = int(sizeof(EventRecord));
 }
 
 void RunEditor() {

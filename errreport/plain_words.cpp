@@ -1,5 +1,7 @@
 #include "errreport/plain_words.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "errreport/reporter.h"
@@ -11,9 +13,13 @@
 namespace errreport {
 
 std::string PlainFileKind = "a file";
+int PlainRecordSize = 0;
 
 namespace {
-const bool plainFileKindReset = platform::ResetAtPowerOn([] { PlainFileKind = "a file"; });
+const bool plainFileKindReset = platform::ResetAtPowerOn([] {
+  PlainFileKind = "a file";
+  PlainRecordSize = 0;
+});
 }  // namespace
 
 namespace {
@@ -82,6 +88,7 @@ constexpr Words Table[] = {
 };
 
 constexpr int AccessDenied = 5;
+constexpr int ReadPastEnd = 100;
 bool IsDosError(int number) { return number >= 1 && number <= 99; }
 
 // Why DOS refused the file, as far as the host shows it.
@@ -99,11 +106,20 @@ std::string WhyDenied(const std::string& host) {
   }
   return "access denied";
 }
+
+// A file that holds a whole record was read past its end: it held more
+// when the program counted its records.
+bool ShortenedMeanwhile(const std::string& host) {
+  struct stat st;
+  return PlainRecordSize > 0 && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= PlainRecordSize;
+}
 }  // namespace
 
 std::string PlainWords(int number, const std::string& dosFile) {
   if (!dosFile.empty()) {
     if (number == AccessDenied) return WhyDenied(platform::ResolveDosName(dosFile).host);
+    if (number == ReadPastEnd && ShortenedMeanwhile(platform::ResolveDosName(dosFile).host))
+      return "read past the end of the file; another program may have shortened it";
     // DOS says "not found" of a name it could never hold.
     bool badName = false;
     for (char c : dosFile) badName = badName || platform::IsBadDosNameChar(uint8_t(c));

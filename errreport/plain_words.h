@@ -10,6 +10,9 @@ namespace errreport {
 // How the line calls the program's files, with the article: "is a
 // directory, not an event file". "a file" unless the program says more.
 extern std::string PlainFileKind;
+// The record size of the program's files, 0 when it has none: a read past
+// the end of a file that holds whole records means it was shortened.
+extern int PlainRecordSize;
 
 // What the error number means, in English: "no whole record in the file".
 // For a file (its DOS name) refused with DOS error 5 the words say why,

@@ -175,6 +175,7 @@ ReporterSettings DefaultReporterConfig() {
 void InstallReporter() {
   ReporterConfig = DefaultReporterConfig();
   PlainFileKind = "a file";
+  PlainRecordSize = 0;
   // Installed twice, the reporter would hand the chain back to itself and
   // the end of the program would never come.
   if (rt::ExitProc == ReportRuntimeError) return;

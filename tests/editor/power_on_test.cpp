@@ -28,6 +28,7 @@ TEST(LibrariesPowerOn, EveryModuleIsBackAtItsStart) {
   multitask::MultitaskerKind = multitask::KindDesqview;
   errreport::ReporterConfig.WaitForKey = !waitForKey;
   errreport::PlainFileKind = "the event file";
+  errreport::PlainRecordSize = 1085;
   launcher::LauncherResult = 8;
   launcher::ComSpec = "C:\\DOS\\COMMAND.COM";
   launcher::ComSpecArgs = "/E:512";
@@ -44,6 +45,7 @@ TEST(LibrariesPowerOn, EveryModuleIsBackAtItsStart) {
   EXPECT_EQ(multitask::MultitaskerKind, multitask::KindPlainDos);
   EXPECT_EQ(errreport::ReporterConfig.WaitForKey, waitForKey);
   EXPECT_EQ(errreport::PlainFileKind, kind);
+  EXPECT_EQ(errreport::PlainRecordSize, 0);
   EXPECT_EQ(launcher::LauncherResult, 0);
   EXPECT_EQ(launcher::ComSpec, "");
   EXPECT_EQ(launcher::ComSpecArgs, "");

@@ -26,6 +26,7 @@ class PlainWords : public ::testing::Test {
     errreport::InstallReporter();
     errreport::ReporterConfig.ProgramName = "PIVARA";
     errreport::PlainFileKind = "an event file";
+    errreport::PlainRecordSize = 1085;
   }
   void TearDown() override { rt::ResetProgramEnd(); }
   // The program was started with these words, and ends with the error.
@@ -47,6 +48,7 @@ class PlainWords : public ::testing::Test {
 
 TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
   testsupport::WriteHostFile(dir.hostFile("Events.dat"), "");
+  testsupport::WriteHostFile(dir.hostFile("Two.dat"), std::string(2 * 1085, '\0'));
   mkdir(dir.hostFile("QUARX").c_str(), 0755);
   struct Case {
     std::vector<std::string> words;
@@ -59,6 +61,10 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
        "PIVARA: " + dir.hostFile("Events.dat") + ": no whole record in the file (run-time error 100 at 0001:315D)"},
       {{dir.hostFile("QUARX")}, 5, dir.dosFile("QUARX"),
        "PIVARA: " + dir.hostFile("QUARX") + ": is a directory, not an event file (DOS error 5)"},
+      // Whole records, yet read past the end: shorter than when counted.
+      {{dir.hostFile("Two.dat")}, 100, dir.dosFile("TWO.DAT"),
+       "PIVARA: " + dir.hostFile("Two.dat") +
+           ": read past the end of the file; another program may have shortened it (run-time error 100 at 0001:315D)"},
       // Not typed: the host's own spelling, found case-blind.
       {{}, 100, dir.dosFile("EVENTS.DAT"),
        "PIVARA: " + dir.hostFile("Events.dat") + ": no whole record in the file (run-time error 100 at 0001:315D)"},
