@@ -42,10 +42,14 @@ void Body() {
     std::fprintf(stderr, "doordemo: %s\n", error.c_str());
     rt::Halt(2);
   }
-  if (setup.unattended)
+  if (setup.unattended) {
     platform::host::StartUnattended();
-  else
+  } else {
     platform::host::StartTerminal();
+    // A sysop's screen nobody can see answers no key: the door ends before
+    // it writes the log and the BBS's files.
+    platform::EndIfNoKeysCanCome();
+  }
   strutil::StrUtilInit();
   door::DoorInit();
   doordemo::InstallSysopShell();

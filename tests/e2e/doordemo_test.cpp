@@ -78,6 +78,21 @@ TEST_F(DoorDemo, VersionHelpAndRefusalsInOneLineBeforeAnythingElse) {
       << screen.Dump();
 }
 
+// The sysop's screen cannot be shown: the door ends with its line before
+// it writes the log or any file of the BBS, as PIVARA does.
+TEST_F(DoorDemo, WithoutATerminalForItsScreenItEndsBeforeWritingAnything) {
+  SampleBbs();
+  TerminalSession s;
+  Options o;
+  o.args = {"-c", "exec \"$0\" >out.txt", DOORDEMO_BINARY};
+  o.workDir = dir.string();
+  ASSERT_TRUE(s.Start("/bin/sh", o));
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(s.Snapshot().Lines(), std::vector<std::string>{"doordemo: standard output is no terminal: cannot show the screen"})
+      << s.Snapshot().Dump();
+  EXPECT_FALSE(scratch.has("DOORDEMO.LOG"));
+}
+
 TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
   ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
   SampleBbs();
