@@ -49,6 +49,14 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
 }
 
+// The name of the program a process runs (/proc/<pid>/comm), "" when gone.
+std::string ProgramName(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
 class ChildEnds : public PivaraSession {
  protected:
   void SetUp() override {
@@ -120,6 +128,10 @@ TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
           return g > 0 && g != program && g != shell;
         })) << "the shell's job holds the terminal";
         left = term->ForegroundGroup();
+        // The job gives itself the terminal too, between its fork and its
+        // exec: once it runs sleep, that is behind it and cannot come after
+        // the editor took the terminal back.
+        ASSERT_TRUE(Eventually([&] { return ProgramName(left) == "sleep"; })) << "the job runs sleep";
       }
       kill(shell, SIGKILL);
     }
