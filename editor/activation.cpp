@@ -12,11 +12,11 @@ bool HasNoEffect(const EventRecord& r) {
 void CheckActivation(int32_t n) {
   OpenEventFile();
   rt::Seek(EventFile, n);
-  rt::Read(EventFile, RecordBuffer);
+  rt::file::Read(EventFile, RecordBuffer);
   if (HasNoEffect(RecordBuffer)) {
     RecordBuffer.Active = 0;
     rt::Seek(EventFile, n);
-    rt::Write(EventFile, RecordBuffer);
+    rt::file::Write(EventFile, RecordBuffer);
 
     screen::SaveScreen();
     screen::OpenWindow(17, 7, 62, 12, 14, 1, "Hinweis");

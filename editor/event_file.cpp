@@ -42,14 +42,14 @@ int32_t EventCount() {
 void ReadEventRecord(int32_t n) {
   OpenEventFile();
   rt::Seek(EventFile, n);
-  rt::Read(EventFile, RecordBuffer);
+  rt::file::Read(EventFile, RecordBuffer);
   CloseEventFile();
 }
 
 void WriteEventRecord(int32_t n) {
   OpenEventFile();
   rt::Seek(EventFile, n);
-  rt::Write(EventFile, RecordBuffer);
+  rt::file::Write(EventFile, RecordBuffer);
   CloseEventFile();
 }
 
@@ -73,7 +73,7 @@ void CreateEventFile() {
     // Something holds the name already. A file that opens is cut to the
     // blank record in place; anything else fails its open with the report.
     OpenEventFile();
-    rt::Write(EventFile, RecordBuffer);
+    rt::file::Write(EventFile, RecordBuffer);
     rt::Truncate(EventFile);
     CloseEventFile();
     return;
@@ -90,7 +90,7 @@ void CreateEventFile() {
     rt::IOChecking = checking;
     rt::RunError(error, error == platform::SharingViolation ? fresh.name : EventFileName);
   }
-  rt::Write(fresh, RecordBuffer);
+  rt::file::Write(fresh, RecordBuffer);
   rt::Flush(fresh);
   // A plain rename: it never replaces a file that appeared meanwhile. The
   // file is held open until it has its name, so that no other program
@@ -133,10 +133,10 @@ std::string TrueEventFileName() {
 void ToggleMark(int32_t n) {
   OpenEventFile();
   rt::Seek(EventFile, n);
-  rt::Read(EventFile, RecordBuffer);
+  rt::file::Read(EventFile, RecordBuffer);
   RecordBuffer.Marked = RecordBuffer.Marked == 1 ? 0 : 1;
   rt::Seek(EventFile, n);
-  rt::Write(EventFile, RecordBuffer);
+  rt::file::Write(EventFile, RecordBuffer);
   CloseEventFile();
 }
 

@@ -21,7 +21,7 @@ void EditEventText(int32_t n) {
   screen::ShowCursor();
   OpenEventFile();
   rt::Seek(EventFile, n);
-  rt::Read(EventFile, RecordBuffer);
+  rt::file::Read(EventFile, RecordBuffer);
 
   std::string lines[EventTextLines];
   for (int i = 0; i < EventTextLines; ++i) lines[i] = RecordBuffer.EventText[i].str();
@@ -50,7 +50,7 @@ void EditEventText(int32_t n) {
 
   for (int i = 0; i < EventTextLines; ++i) RecordBuffer.EventText[i] = lines[i];
   rt::Seek(EventFile, n);
-  rt::Write(EventFile, RecordBuffer);
+  rt::file::Write(EventFile, RecordBuffer);
   CloseEventFile();
   screen::HideCursor();
 }

@@ -96,11 +96,11 @@ void CopyRecords(const std::string& name, bool all) {
   for (int32_t i = 0;; ++i) {
     ShowProgress(i, total, shown);
     rt::Seek(source, i);
-    rt::Read(source, record);
+    rt::file::Read(source, record);
     if (all || record.Marked == 1) {
       CopyRecord(record, RecordBuffer);
       rt::Seek(EventFile, end++);
-      rt::Write(EventFile, RecordBuffer);
+      rt::file::Write(EventFile, RecordBuffer);
     }
     int32_t count = itself ? total : rt::FileSize(source);
     if (i >= count - 1) break;

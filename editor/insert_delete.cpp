@@ -47,14 +47,14 @@ bool StillAsRead(rt::TypedFile<EventRecord>& rebuild, const platform::FileStamp&
   EventRecord on, in;
   for (int32_t i = 0, j = 0; i < count; ++i) {
     rt::Seek(EventFile, i);
-    rt::Read(EventFile, on);
+    rt::file::Read(EventFile, on);
     if (i == n) {
       if (std::memcmp(&on, &deleted, sizeof on) != 0) return false;
       continue;
     }
     CopyRecord(on, on);
     rt::Seek(rebuild, j++);
-    rt::Read(rebuild, in);
+    rt::file::Read(rebuild, in);
     if (std::memcmp(&on, &in, sizeof on) != 0) return false;
   }
   return true;
@@ -73,10 +73,10 @@ bool CarryAppended(rt::TypedFile<EventRecord>& rebuild, const platform::FileStam
   EventRecord record;
   for (int32_t i = int32_t(seen.size / size), end = int32_t(now.size / size); i < end; ++i) {
     rt::Seek(EventFile, i);
-    rt::Read(EventFile, record);
+    rt::file::Read(EventFile, record);
     CopyRecord(record, record);
     rt::Seek(rebuild, kept++);  // over the blank record of a file that had only n
-    rt::Write(rebuild, record);
+    rt::file::Write(rebuild, record);
   }
   rt::Flush(rebuild);
   return true;
@@ -136,11 +136,11 @@ void RebuildWithout(int32_t n) {
       drawn = screen::ProgressBarCells(i, last);
     }
     rt::Seek(EventFile, i);
-    rt::Read(EventFile, RecordBuffer);
+    rt::file::Read(EventFile, RecordBuffer);
     if (i != n) {
       CopyRecord(RecordBuffer, copy);
       rt::Seek(rebuild, kept);
-      rt::Write(rebuild, copy);
+      rt::file::Write(rebuild, copy);
       ++kept;
     } else {
       deleted = RecordBuffer;  // to see later whether someone changed it
@@ -150,7 +150,7 @@ void RebuildWithout(int32_t n) {
   if (kept == 0) {
     // The only record went: the file starts afresh, as a new one would.
     BlankRecordBuffer();
-    rt::Write(rebuild, RecordBuffer);
+    rt::file::Write(rebuild, RecordBuffer);
   }
   // Putting the rebuild file on the disk can take a while: show the full
   // bar meanwhile, not the last one presented.
@@ -174,7 +174,7 @@ bool InsertRecord() {
   ShowPositionOfNew(count + 1);
   BlankRecordBuffer();
   RecordBuffer.Active = 1;
-  rt::Write(EventFile, RecordBuffer);
+  rt::file::Write(EventFile, RecordBuffer);
   CloseEventFile();
   EditEventText(EventCount() - 1);
   return true;

@@ -121,7 +121,7 @@ void ShowRecord(int32_t n) {
   if (!screen::FileExists(EventFileName)) return;
   OpenEventFile();
   rt::Seek(EventFile, n);
-  rt::Read(EventFile, RecordBuffer);
+  rt::file::Read(EventFile, RecordBuffer);
   const EventRecord& r = RecordBuffer;
 
   rt::GotoXY(16, 4);

@@ -55,7 +55,7 @@ int32_t FindText(int32_t s, std::string_view t, SearchHit& hit) {
   int32_t last = rt::FileSize(EventFile) - 1;
   for (int32_t r = std::max<int32_t>(s, 0); r <= last; ++r) {
     rt::Seek(EventFile, r);
-    rt::Read(EventFile, RecordBuffer);
+    rt::file::Read(EventFile, RecordBuffer);
     for (int i = 0; i < EventTextLines; ++i) {
       std::string_view line = RecordBuffer.EventText[i].view();
       int k = PositionIn(p, line);

@@ -224,7 +224,7 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
   CreateRebuildFile(fresh, through);
   if (int e = rt::IOResult())
     Fail("cannot create " + Shown(through) + " to write " + Shown(eventFile) + " through: " + ErrorText(e, through));
-  ReadEventText(text, [&](const EventRecord& r) { rt::Write(fresh, r); });
+  ReadEventText(text, [&](const EventRecord& r) { rt::file::Write(fresh, r); });
   rt::Flush(fresh);
   if (int e = rt::IOResult()) {
     Discard(fresh);

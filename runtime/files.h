@@ -126,8 +126,12 @@ struct TypedFile : File {};
 template <class T> void Reset(TypedFile<T>& f) { Reset(static_cast<File&>(f), sizeof(T)); }
 template <class T> void Rewrite(TypedFile<T>& f) { Rewrite(static_cast<File&>(f), sizeof(T)); }
 template <class T> void RewriteNew(TypedFile<T>& f) { RewriteNew(static_cast<File&>(f), sizeof(T)); }
+// The language's Read(f, r) and Write(f, r) of a typed file, in a family of
+// their own so that they never read as the console's Write.
+namespace file {
 template <class T> void Read(TypedFile<T>& f, T& record) { BlockRead(f, &record, 1); }
 template <class T> void Write(TypedFile<T>& f, const T& record) { BlockWrite(f, &record, 1); }
+}  // namespace file
 
 // At the end of the program: what waits in the buffers of files still open
 // is written; errors are not reported.

@@ -209,14 +209,14 @@ TEST_F(Files, TypedFilesReadAndWriteWholeRecords) {
   rt::Rewrite(f);
   for (uint8_t i = 0; i < 3; ++i) {
     Rec r{i, {char('a' + i), 'x', 'y', 'z'}};
-    rt::Write(f, r);
+    rt::file::Write(f, r);
   }
   EXPECT_EQ(rt::FileSize(f), 3);
   EXPECT_EQ(rt::FilePos(f), 3);
   EXPECT_TRUE(rt::Eof(f));
   rt::Seek(f, 1);
   Rec r{};
-  rt::Read(f, r);
+  rt::file::Read(f, r);
   EXPECT_EQ(r.number, 1);
   EXPECT_EQ(std::string(r.text, 4), "bxyz");
   EXPECT_EQ(rt::FilePos(f), 2);
@@ -231,7 +231,7 @@ TEST_F(Files, TypedFilesReadAndWriteWholeRecords) {
   rt::Seek(f, 3);
   EXPECT_FALSE(rt::Eof(f));
   try {
-    rt::Read(f, r);
+    rt::file::Read(f, r);
     ADD_FAILURE() << "partial record read";
   } catch (const rt::ProgramEnd& end) {
     EXPECT_EQ(end.code, 100);
