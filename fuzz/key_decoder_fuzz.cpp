@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/terminal_input.h"
+#include "platform/keys/terminal_input.h"
 
 using platform::InputDecoder;
 using platform::KeyEvent;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/drivers/caller_profile.h"
-#include "platform/terminal_input.h"
+#include "platform/keys/terminal_input.h"
 
 struct telnet_t;
 

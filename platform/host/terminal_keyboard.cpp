@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/hardware/clock.h"
-#include "platform/terminal_input.h"
+#include "platform/keys/terminal_input.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
 #include "platform/bios/keyboard.h"

@@ -25,6 +25,7 @@ const fs::path Root = PROJECT_SOURCE;
 // which then stand apart from the rest of their folder.
 const std::vector<std::pair<std::string, int>> LayerOrder = {
     {"platform", 0},           // the code page, the machine's profile
+    {"platform/keys", 1},      // terminal bytes to BIOS keys
     {"platform/hardware", 1},  // memory, video, VGA, clock, interrupts
     {"platform/bios", 2},
     {"platform/dos", 3},

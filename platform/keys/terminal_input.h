@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys/key_event.h"
+
 namespace platform {
 
 // A lone Esc is told from the start of a sequence by this pause, unless
@@ -18,13 +20,6 @@ constexpr int EscPauseMs = 50;
 // The pause an ESCDELAY value asks for (milliseconds, as curses programs
 // read it); EscPauseMs when it is missing or no number from 0 to 10000.
 int EscPauseFrom(const char* escDelay);
-
-struct KeyEvent {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool bell = false;  // a typed character without a CP437 form: ring, no key
-  bool operator==(const KeyEvent&) const = default;
-};
 
 struct InputDecoder {
   bool utf8 = true;  // false: bytes >= 80h are 8-bit meta (Alt) keys

@@ -1,4 +1,4 @@
-#include "platform/terminal_keys.h"
+#include "platform/keys/terminal_keys.h"
 
 #include "platform/codepage.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/terminal_input.h"
+#include "platform/keys/key_event.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/terminal_input.h"
+#include "platform/keys/terminal_input.h"
 
 #include <array>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/codepage.h"
-#include "platform/terminal_keys.h"
+#include "platform/keys/terminal_keys.h"
 
 namespace platform {
 
