@@ -8,6 +8,7 @@
 
 #include <clocale>
 
+#include "platform/bios/video_services.h"
 #include "platform/host/terminal_display.h"
 #include "platform/hardware/video.h"
 

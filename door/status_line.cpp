@@ -8,6 +8,8 @@
 #include "door/remote_io.h"
 #include "door/screen_output.h"
 #include "door/system_files.h"
+#include "platform/bios/video_services.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "platform/hardware/video.h"
 #include "runtime/console.h"

@@ -4,6 +4,7 @@
 #include "door/door_files.h"
 #include "door/drop_files.h"
 #include "door/file_fields.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/key_wait.h"
+#include "platform/dos/dos_date_time.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
 #include "screen/screen.h"

@@ -3,6 +3,7 @@
 // Each saves the screen, draws one window, waits for one key code and
 // restores the screen.
 #pragma once
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 
 namespace editor {

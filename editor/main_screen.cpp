@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/bios/video_services.h"
 #include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/text.h"

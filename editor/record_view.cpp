@@ -6,6 +6,7 @@
 
 #include "editor/event_file.h"
 #include "editor/item_names.h"
+#include "platform/bios/video_services.h"
 #include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/numbers.h"

@@ -11,6 +11,7 @@
 #include "errreport/reporter.h"
 #include "launcher/run_command.h"
 #include "multitask/multitasker.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/hardware/clock.h"
 #include "platform/hardware/presenter.h"

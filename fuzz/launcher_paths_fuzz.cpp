@@ -14,6 +14,7 @@
 #include "launcher/run_command.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
 #include "platform/hardware/interrupts.h"
 #include "runtime/heap.h"

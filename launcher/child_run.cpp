@@ -7,6 +7,8 @@
 #include "platform/dos/dos_exec.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
+#include "platform/dos/dos_version.h"
 #include "platform/dos/fcb.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"

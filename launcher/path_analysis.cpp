@@ -3,6 +3,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"

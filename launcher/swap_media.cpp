@@ -11,6 +11,8 @@
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
+#include "platform/dos/dos_version.h"
 #include "platform/drivers/ems.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/machine.h"

@@ -1,6 +1,7 @@
 #include "multitask/multitasker.h"
 
 #include "platform/dos/dos_idle.h"
+#include "platform/dos/dos_version.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/machine.h"

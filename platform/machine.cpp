@@ -8,6 +8,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_idle.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
 #include "platform/dos/program_block.h"
 #include "platform/drivers/command_com.h"

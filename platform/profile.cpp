@@ -122,7 +122,6 @@ bool MachineProfileFromHost(MachineProfile& profile, std::string& message) {
 const MachineProfile& CurrentMachineProfile() { return current; }
 void SetMachineProfile(const MachineProfile& profile) { current = profile; }
 
-DosVersion Int21_30_Version() { return current.dos; }
 void SetDosVersion(DosVersion version) { current.dos = version; }
 
 }  // namespace platform

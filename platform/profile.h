@@ -46,9 +46,8 @@ bool MachineProfileFromHost(MachineProfile& profile, std::string& message);
 const MachineProfile& CurrentMachineProfile();
 void SetMachineProfile(const MachineProfile& profile);
 
-// Interrupt 21h function 30h: AL major, AH minor, from the profile.
-DosVersion Int21_30_Version();
-// Tests, and a host that makes DOS report another version (OS/2's DOS box).
+// The DOS version that function 30h reports (platform/dos/dos_version.h);
+// tests, and a host that makes DOS report another version (OS/2's DOS box).
 void SetDosVersion(DosVersion version);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/video_services.h"
 #include "platform/hardware/vga.h"
 #include "platform/hardware/video.h"
 #include "promo/advert_text.h"

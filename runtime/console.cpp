@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/video_services.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/video.h"
 #include "platform/machine.h"

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_exec.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
 #include "platform/dos/psp.h"

@@ -1,5 +1,6 @@
 #include "runtime/interrupt_vectors.h"
 
+#include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
 

@@ -1,3 +1,4 @@
+#include "platform/bios/video_services.h"
 #include "platform/hardware/video.h"
 #include "screen/screen.h"
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/bios/video_services.h"
 #include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "screen/screen.h"

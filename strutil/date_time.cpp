@@ -1,3 +1,4 @@
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "strutil/strutil.h"
 

@@ -4,6 +4,7 @@
 // F2 hides and shows the cursor, Esc ends the program.
 #include <string>
 
+#include "platform/bios/video_services.h"
 #include "platform/host/terminal.h"
 #include "platform/hardware/video.h"
 #include "runtime/console.h"

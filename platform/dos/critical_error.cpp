@@ -1,6 +1,7 @@
 #include "platform/dos/critical_error.h"
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 
 namespace platform {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/memory.h"
 

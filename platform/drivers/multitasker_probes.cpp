@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_idle.h"
+#include "platform/dos/dos_version.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/presenter.h"
 #include "platform/profile.h"

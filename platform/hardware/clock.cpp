@@ -26,7 +26,9 @@ struct timespec WallNow() {
   return ts;
 }
 
-struct tm LocalNow(long& nanoseconds) {
+}  // namespace
+
+struct tm LocalClock(long& nanoseconds) {
   struct timespec ts = WallNow();
   nanoseconds = ts.tv_nsec;
   time_t t = ts.tv_sec;
@@ -34,30 +36,8 @@ struct tm LocalNow(long& nanoseconds) {
   localtime_r(&t, &lt);
   return lt;
 }
-}  // namespace
 
-DosDate Int21_2A_GetDate() {
-  long ns;
-  struct tm lt = LocalNow(ns);
-  return DosDate{uint16_t(lt.tm_year + 1900), uint8_t(lt.tm_mon + 1), uint8_t(lt.tm_mday), uint8_t(lt.tm_wday)};
-}
-
-DosTime Int21_2C_GetTime() {
-  long ns;
-  struct tm lt = LocalNow(ns);
-  return DosTime{uint8_t(lt.tm_hour), uint8_t(lt.tm_min), uint8_t(lt.tm_sec), uint8_t(ns / 10000000)};
-}
-
-void SetClock(const DosDate& date, const DosTime& time) {
-  struct tm want = {};
-  want.tm_year = date.year - 1900;
-  want.tm_mon = date.month - 1;
-  want.tm_mday = date.day;
-  want.tm_hour = time.hour;
-  want.tm_min = time.minute;
-  want.tm_sec = time.second;
-  want.tm_isdst = -1;
-  time_t target = mktime(&want);
+void SetClockTo(time_t target) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   offsetSeconds = int64_t(target) - int64_t(ts.tv_sec);
@@ -91,7 +71,7 @@ void ResetClock() {
   offsetSeconds = 0;
   testAdvanceMs = 0;
   long ns;
-  struct tm lt = LocalNow(ns);
+  struct tm lt = LocalClock(ns);
   uint64_t ms = uint64_t(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000u + uint64_t(ns / 1000000);
   uint64_t scaled = ms * TicksPerDay;
   PokeDword(0x0040, BiosTicksOffset, uint32_t(scaled / 86400000u));

@@ -1,17 +1,16 @@
-// Date, time and the BIOS tick counter.
+// The real-time clock, the BIOS tick counter and the one monotonic clock.
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 namespace platform {
 
-struct DosDate { uint16_t year; uint8_t month, day, dayOfWeek; };  // dayOfWeek 0 = Sunday
-struct DosTime { uint8_t hour, minute, second, hundredths; };
-
-DosDate Int21_2A_GetDate();
-DosTime Int21_2C_GetTime();
-
-// Tests fix the clock in-process; the fixed time then runs on from there.
-void SetClock(const DosDate& date, const DosTime& time);
+// The real-time clock: the host's local time of day and date, or a time
+// set by a test that runs on from there (DOS reads it through
+// platform/dos/dos_date_time.h). nanoseconds gets the part of the second.
+struct tm LocalClock(long& nanoseconds);
+// Sets the clock to a host time (seconds since 1970); it runs on from it.
+void SetClockTo(time_t t);
 void UseHostClock();
 
 // BIOS data area 0040:006C: ticks since midnight, 18.2 per second. The

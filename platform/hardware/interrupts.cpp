@@ -28,8 +28,8 @@ bool CallFar(FarPtr at, Registers& regs) {
   return true;
 }
 
-FarPtr Int21_35_GetVector(uint8_t number) { return PeekFar(0, uint16_t(number * 4)); }
-void Int21_25_SetVector(uint8_t number, FarPtr handler) { PokeFar(0, uint16_t(number * 4), handler); }
+FarPtr VectorOf(uint8_t number) { return PeekFar(0, uint16_t(number * 4)); }
+void SetVector(uint8_t number, FarPtr handler) { PokeFar(0, uint16_t(number * 4), handler); }
 
 void RecordInterrupts(bool on) { recording = on; }
 const std::vector<IssuedInterrupt>& IssuedInterrupts() { return issued; }

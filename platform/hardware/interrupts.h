@@ -33,9 +33,10 @@ void ForgetRoutines();
 // of ours is there.
 bool CallFar(FarPtr at, Registers& regs);
 
-// Interrupt 21h functions 35h and 25h: the vector of an interrupt.
-FarPtr Int21_35_GetVector(uint8_t number);
-void Int21_25_SetVector(uint8_t number, FarPtr handler);
+// The vector of an interrupt in the table (DOS's calls for it are in
+// platform/dos/dos_vectors.h).
+FarPtr VectorOf(uint8_t number);
+void SetVector(uint8_t number, FarPtr handler);
 
 // Every interrupt a test may want to see is recorded here while recording
 // is on: the interrupt number and AX as issued.

@@ -1,7 +1,5 @@
 #include "platform/hardware/video.h"
 
-#include <cstring>
-
 #include "platform/hardware/presenter.h"
 
 namespace platform {
@@ -48,75 +46,23 @@ void ResetVideo() {
   ++generation;
 }
 
-// Function 00h: set mode. Text mode 3 comes back blank.
-void Int10_00_SetMode(uint8_t mode) {
-  uint8_t m = mode & 0x7F;
-  if (m == 3) {
-    ResetVideo();
-  } else {
-    SetModeByte(m);
-    ++generation;
-  }
-  if (ModeSetHook) ModeSetHook(m);
-}
-
-void (*ModeSetHook)(uint8_t mode) = nullptr;
-
-// Function 01h: CH = start line (bit 5: no cursor), CL = end line.
-void Int10_01_SetCursorShape(uint16_t cx) {
-  cursorShape = cx;
-  Touch();
-}
-
-void Int10_02_SetCursorPos(uint8_t, uint8_t row, uint8_t col) {
+void SetCursorPosition(uint8_t row, uint8_t col) {
   cursorRow = row;
   cursorCol = col;
   Touch();
 }
 
-void Int10_03_GetCursorPos(uint8_t, uint8_t& row, uint8_t& col, uint16_t& shape) {
-  row = cursorRow;
-  col = cursorCol;
-  shape = cursorShape;
-}
-
-uint16_t Int10_08_ReadCharAttr(uint8_t) {
-  if (cursorRow >= ScreenRows || cursorCol >= ScreenCols) return 0x0720;
-  const uint8_t* c = Cell(cursorRow, cursorCol);
-  return uint16_t(c[0] | (c[1] << 8));
-}
-
-// Function 09h: writes from the cursor on, wrapping to the next rows, but
-// never past the end of the screen; the cursor does not move.
-void Int10_09_WriteCharAttr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
-  int pos = cursorRow * ScreenCols + cursorCol;
-  for (int i = 0; i < count && pos < ScreenCols * ScreenRows; ++i, ++pos) {
-    TextMemory[pos * 2] = ch;
-    TextMemory[pos * 2 + 1] = attr;
-  }
+void SetCursorShape(uint16_t shape) {
+  cursorShape = shape;
   Touch();
 }
 
-void Int10_06_ScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
-  if (bottom >= ScreenRows) bottom = ScreenRows - 1;
-  if (right >= ScreenCols) right = ScreenCols - 1;
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines == 0 || lines > height) lines = uint8_t(height);
-  int width = right - left + 1;
-  for (int r = top; r <= bottom; ++r) {
-    uint8_t* dst = Cell(r, left);
-    if (r + lines <= bottom) {
-      std::memcpy(dst, Cell(r + lines, left), size_t(width) * 2);
-    } else {
-      for (int c = 0; c < width; ++c) {
-        dst[c * 2] = ' ';
-        dst[c * 2 + 1] = attr;
-      }
-    }
-  }
-  Touch();
+void SetVideoModeByte(uint8_t mode) {
+  SetModeByte(mode);
+  ++generation;
 }
+
+void (*ModeSetHook)(uint8_t mode) = nullptr;
 
 }  // namespace platform
 

@@ -1,4 +1,5 @@
-// Text video memory, cursor and the video BIOS services the programs call.
+// Text video memory and the cursor. The video BIOS over them is in
+// platform/bios/video_services.h.
 #pragma once
 #include <cstdint>
 
@@ -27,19 +28,13 @@ uint16_t CursorShape();  // CH = start line, CL = end line
 // True when the shape asks for no visible cursor (bit 5 of the start line).
 bool CursorHidden();
 
-// Interrupt 10h.
-void Int10_00_SetMode(uint8_t mode);
+// The cursor's registers (0-based row and column; the shape with CH = start
+// line, CL = end line) and the mode byte, as the video BIOS sets them.
+void SetCursorPosition(uint8_t row, uint8_t col);
+void SetCursorShape(uint16_t shape);
+void SetVideoModeByte(uint8_t mode);
 // Told of every mode set (the VGA part of the virtual PC listens here).
 extern void (*ModeSetHook)(uint8_t mode);
-void Int10_01_SetCursorShape(uint16_t cx);
-void Int10_02_SetCursorPos(uint8_t page, uint8_t row, uint8_t col);
-void Int10_03_GetCursorPos(uint8_t page, uint8_t& row, uint8_t& col, uint16_t& shape);
-// Read character (low byte) and attribute (high byte) at the cursor.
-uint16_t Int10_08_ReadCharAttr(uint8_t page);
-// Write character and attribute count times at the cursor; the cursor stays.
-void Int10_09_WriteCharAttr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count);
-// Scroll the window (top,left)-(bottom,right) up by lines (0 clears it), filling with attr.
-void Int10_06_ScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
 
 // Cell access for the rest of the virtual PC and the presenters.
 inline uint8_t CellChar(int row, int col) { return TextMemory[(row * ScreenCols + col) * 2]; }

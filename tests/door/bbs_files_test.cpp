@@ -14,6 +14,7 @@
 #include "door/language.h"
 #include "door/system_files.h"
 #include "door/system_log.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/drivers/multitasker_probes.h"

@@ -11,6 +11,7 @@
 #include "door/language.h"
 #include "door/remote_io.h"
 #include "door/status_line.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "platform/drivers/fossil.h"
 #include "platform/host/headless.h"

@@ -11,6 +11,7 @@
 #include "errreport/reporter.h"
 #include "editor/main_loop.h"
 #include "launcher/run_command.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "platform/host/headless.h"
 #include "platform/hardware/video.h"

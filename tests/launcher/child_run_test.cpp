@@ -24,6 +24,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_terminate.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
 #include "platform/drivers/ems.h"
 #include "platform/hardware/interrupts.h"

@@ -8,6 +8,7 @@
 
 #include "launcher/path_analysis.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
 #include "tests/support/support.h"

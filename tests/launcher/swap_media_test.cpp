@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "launcher/swap_media.h"
+#include "platform/bios/video_services.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_faults.h"

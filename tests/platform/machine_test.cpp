@@ -7,8 +7,11 @@
 #include <string>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/video_services.h"
+#include "platform/dos/dos_date_time.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_version.h"
 #include "platform/dos/dta.h"
 #include "platform/drivers/ems.h"
 #include "platform/drivers/multitasker_probes.h"

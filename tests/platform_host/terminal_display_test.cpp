@@ -1,5 +1,6 @@
 // The terminal display writes into a memory file; libvterm plays the
 // terminal that reads it, so the tests see what a user would see.
+#include "platform/bios/video_services.h"
 #include "platform/host/terminal_display.h"
 
 #include <gtest/gtest.h>

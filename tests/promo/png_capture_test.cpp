@@ -1,3 +1,4 @@
+#include "platform/bios/video_services.h"
 #include "platform/host/png_capture.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/presenter.h"
 #include "platform/dos/program_block.h"

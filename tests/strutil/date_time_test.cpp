@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
 #include "strutil/strutil.h"
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/bios/video_services.h"
 #include "platform/host/headless.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"

@@ -12,6 +12,7 @@
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_version.h"
 #include "platform/dos/psp.h"
 #include "tests/platform/dos/dos_fixture.h"
 

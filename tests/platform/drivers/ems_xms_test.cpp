@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/drivers/ems.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/machine.h"

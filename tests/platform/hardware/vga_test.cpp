@@ -1,3 +1,4 @@
+#include "platform/bios/video_services.h"
 #include "platform/hardware/vga.h"
 
 #include <gtest/gtest.h>
