@@ -14,13 +14,17 @@ MAN_PAGES        := man/pivara.1 man/promo.1 man/doordemo.1
 # PIVARA is also `pivara`, the name its page has and Linux users type.
 INSTALL_LINKS    := pivara=PIVARA
 
-.PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test
+.PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test other-builds
 
 setup:
 	@bash scripts/setup
 
+# Our own builds stop at a warning (PIVARA_WERROR); a plain cmake build
+# does not, so that other compilers and flags still build the tree.
+WERROR := -DPIVARA_WERROR=ON
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,9 +44,20 @@ shuffle-test: build
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: setup
-	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DPIVARA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DPIVARA_SANITIZE=ON $(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The whole tree as a packager builds it (Release, GCC) and with clang,
+# both stopping at a warning, so that neither can break unseen.
+RELEASE_BUILD ?= build-release
+CLANG_BUILD   ?= build-clang
+other-builds: setup
+	cmake -S . -B $(RELEASE_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(WERROR)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cmake -S . -B $(CLANG_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
 # The fuzz programs (clang, libFuzzer, AddressSanitizer and UBSan), each run
 # for FUZZ_SECONDS; FUZZ_TARGETS picks some of them. What breaks one is kept
@@ -54,7 +69,7 @@ FUZZ_TARGETS ?=
 FUZZ_JOBS    ?= 1
 FUZZ_FLAGS   := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 fuzz: setup
-	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVARA_FUZZ=ON \
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVARA_FUZZ=ON $(WERROR) \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
@@ -82,4 +97,4 @@ uninstall:
 	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES) -- $(INSTALL_LINKS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)
