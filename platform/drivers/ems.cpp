@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_memory.h"
+#include "platform/drivers/zeroed_memory.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/memory.h"
@@ -23,7 +24,7 @@ struct Mapping {
 bool present = false;
 uint8_t driverVersion = 0;
 uint16_t totalPages = 0;
-std::vector<uint8_t> store;                         // every page of the driver
+ZeroedMemory store;                                 // every page of the driver
 std::vector<bool> pageUsed;
 std::map<uint16_t, std::vector<uint16_t>> handles;  // handle -> its pages in store
 uint16_t nextHandle = 1;
@@ -34,7 +35,7 @@ uint8_t* FrameAddress(int physical) { return MemoryAt(EmsFrameSegment, uint16_t(
 uint8_t* StoreOf(uint16_t handle, uint16_t logical) {
   auto it = handles.find(handle);
   if (it == handles.end() || logical >= it->second.size()) return nullptr;
-  return &store[std::size_t(it->second[logical]) * EmsPageBytes];
+  return store.data() + std::size_t(it->second[logical]) * EmsPageBytes;
 }
 
 // The frame is memory of the arena: what a program wrote there goes back
@@ -60,7 +61,7 @@ void InstallEms(uint16_t kilobytes, uint8_t version) {
   present = kilobytes >= 16;
   driverVersion = version;
   totalPages = uint16_t(kilobytes / 16);
-  store.assign(present ? std::size_t(totalPages) * EmsPageBytes : 0, 0);
+  store = ZeroedMemory(present ? std::size_t(totalPages) * EmsPageBytes : 0);
   pageUsed.assign(present ? totalPages : 0, false);
   if (!present) return;
   // The device header: next driver, attributes, strategy, interrupt, name.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_memory.h"
+#include "platform/drivers/zeroed_memory.h"
 #include "platform/hardware/interrupts.h"
 
 namespace platform {
@@ -13,7 +14,7 @@ namespace {
 bool present = false;
 uint16_t driverVersion = 0;
 uint32_t totalKb = 0;
-std::map<uint16_t, std::vector<uint8_t>> blocks;
+std::map<uint16_t, ZeroedMemory> blocks;
 uint16_t nextHandle = 1;
 
 constexpr FarPtr Entry{0x0000, XmsDriverSegment};
@@ -82,7 +83,7 @@ void Driver(Registers& r) {
       if (r.dx > totalKb - UsedKb()) return Fail(r, 0xA0);
       if (blocks.size() >= 32) return Fail(r, 0xA1);
       while (blocks.count(nextHandle) || nextHandle == 0) ++nextHandle;
-      blocks[nextHandle].assign(std::size_t(r.dx) * 1024, 0);
+      blocks[nextHandle] = ZeroedMemory(std::size_t(r.dx) * 1024);
       r.dx = nextHandle++;
       r.ax = 1;
       return;
