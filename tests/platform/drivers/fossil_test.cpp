@@ -20,8 +20,8 @@ namespace {
 using testsupport::TelnetCaller;
 using namespace std::string_literals;
 
-constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251), DO = char(253), NOP = char(241);
-constexpr uint8_t OptBinary = 0, OptEcho = 1, OptSga = 3, OptNaws = 31;
+constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251), NOP = char(241);
+constexpr uint8_t OptBinary = 0, OptEcho = 1, OptSga = 3;
 
 // A caller connected to port 0 through a socket handed over as by BBS
 // software.
