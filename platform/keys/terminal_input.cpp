@@ -107,6 +107,14 @@ std::optional<NamedKey> RxvtArrow(uint8_t final) {
   return std::nullopt;
 }
 
+// A caller's named keys come as the plain key (his terminal's modifiers
+// mean nothing to a BBS program), except Ctrl with Left and Right: the
+// word moves of the line input.
+int KeptModifiers(NamedKey key, int mods, bool caller) {
+  if (!caller) return mods;
+  return (key == NamedKey::Left || key == NamedKey::Right) && (mods & ModCtrl) ? ModCtrl : 0;
+}
+
 // A character key with modifiers, as modifyOtherKeys (CSI 27 ; m ; code ~)
 // and CSI u (CSI code ; m u) report it.
 std::optional<KeyEvent> ModifiedCharacter(int code, int mods) {
@@ -147,7 +155,7 @@ std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, i
   };
   auto named = [caller](std::optional<NamedKey> key, std::optional<int> m) -> std::optional<KeyEvent> {
     if (!key || !m) return std::nullopt;
-    return NamedKeyCode(*key, caller ? 0 : *m);
+    return NamedKeyCode(*key, KeptModifiers(*key, *m, caller));
   };
   if (final == 'Z') return p->count == 0 && extraMods == 0 ? std::optional(ShiftTabKey()) : std::nullopt;
   if (final == '~' || final == '^' || final == '$' || final == '@') {
@@ -159,6 +167,10 @@ std::optional<KeyEvent> Csi(const uint8_t* body, std::size_t n, uint8_t final, i
     }
     return named(TildeKey(p->value[0], caller), m);
   }
+  // A cursor position report (ESC [ row ; column R), the answer to a
+  // question about the cursor however late it comes; from row 1 it would
+  // read as a modified F3.
+  if (caller && final == 'R' && p->count == 2) return std::nullopt;
   if (std::optional<NamedKey> key = LetterKey(final)) {
     // No parameters, or 1 followed by the modifier.
     if (p->count > 2 || (p->count >= 1 && p->value[0] != 1 && p->value[0] != -1)) return std::nullopt;
@@ -178,8 +190,9 @@ std::optional<KeyEvent> Ss3(const uint8_t* body, std::size_t n, uint8_t final, i
     if (!m) return std::nullopt;
     mods |= *m;
   }
-  if (std::optional<NamedKey> key = LetterKey(final)) return NamedKeyCode(*key, caller ? 0 : mods);
-  if (std::optional<NamedKey> key = RxvtArrow(final)) return NamedKeyCode(*key, caller ? 0 : mods | ModCtrl);
+  if (std::optional<NamedKey> key = LetterKey(final)) return NamedKeyCode(*key, KeptModifiers(*key, mods, caller));
+  if (std::optional<NamedKey> key = RxvtArrow(final))
+    return NamedKeyCode(*key, KeptModifiers(*key, mods | ModCtrl, caller));
   if (mods == 0) return KeypadKey(final);
   return std::nullopt;
 }
@@ -338,7 +351,10 @@ void ExpireInput(InputDecoder& d, uint64_t nowMs, std::vector<KeyEvent>& out) {
 }
 
 int InputDeadlineMs(const InputDecoder& d, uint64_t nowMs) {
-  if (d.pendingLength == 0) return -1;
+  // A started UTF-8 character waits for its next byte however late it
+  // comes (a slow link splits it): that byte completes it or shows it
+  // never will be, and it holds at most four bytes.
+  if (d.pendingLength == 0 || d.pending[0] != Esc) return -1;
   uint64_t due = d.lastByteMs + uint64_t(d.escPauseMs);
   return nowMs >= due ? 0 : int(due - nowMs);
 }

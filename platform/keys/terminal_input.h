@@ -24,7 +24,8 @@ int EscPauseFrom(const char* escDelay);
 struct InputDecoder {
   bool utf8 = true;  // false: bytes >= 80h are 8-bit meta (Alt) keys
   // The keys of a caller on the serial line: a named key with modifiers
-  // comes as the plain key, F11 and F12 with the enhanced keyboard's codes,
+  // comes as the plain key (Ctrl-Left and Ctrl-Right excepted), F11 and F12
+  // with the enhanced keyboard's codes, a cursor position report is no key,
   // and with utf8 off bytes from 80h on are code page 437 characters.
   bool caller = false;
   int escPauseMs = EscPauseMs;
@@ -43,10 +44,12 @@ void FeedInput(InputDecoder& d, std::string_view bytes, uint64_t nowMs, std::vec
 
 // Call when no more bytes are waiting: once the pause has passed since the
 // last byte, a pending lone Esc (or Esc and O, which is Alt-O) is delivered
-// and an unfinished sequence is dropped.
+// and an unfinished escape sequence is dropped. An unfinished UTF-8
+// character has no pause: it waits for the byte that decides it.
 void ExpireInput(InputDecoder& d, uint64_t nowMs, std::vector<KeyEvent>& out);
 
-// Milliseconds until ExpireInput has something to do, -1 when nothing is pending.
+// Milliseconds until ExpireInput has something to do, -1 when nothing
+// (or only the start of a UTF-8 character) is pending.
 int InputDeadlineMs(const InputDecoder& d, uint64_t nowMs);
 
 }  // namespace platform

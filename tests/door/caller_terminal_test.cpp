@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caller{"bbs_terminal_cp437", TerminalType("SyncTERM") + "\x1b[1;3R", false, false, "\b", "\x1b[H", "\x7f",
                "\x1b[A", "\x1b[D"},
         Caller{"xterm_by_terminal_type", TerminalType("XTERM-256COLOR"), true, true, "\x7f", "\x1b[1~", "\x1b[3~",
-               "\x1bOA", "\x1b[1;5D"},
+               "\x1bOA", "\x1b[1;2D"},
         Caller{"utf8_by_the_cursor_probe_only", IAC + WONT + TTYPE + "\x1b[7;2R", true, true, "\x7f", "\x1bOH",
                "\x1b[3~", "\x1b[A", "\x1bOD"},
         // PuTTY set to code page 437: its bytes as they are, its keys xterm's.

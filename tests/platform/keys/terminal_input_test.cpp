@@ -318,3 +318,46 @@ TEST(KeyDecoding, InvalidUtf8IsDropped) {
 }
 
 }  // namespace
+
+// A caller's keys: his terminal's modifiers fall away except Ctrl on Left
+// and Right, and the answer to a cursor question is no key however late
+// it comes.
+TEST(CallerKeyDecoding, ModifiersAndCursorReports) {
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "utf8" : "cp437");
+    const std::vector<Case> cases = {
+        {"Ctrl-Left, Ctrl-Right", "\x1b[1;5D\x1b[1;5C", {Ext(115), Ext(116)}},
+        {"Ctrl-Left with Shift or Alt", "\x1b[1;6D\x1b[1;7C", {Ext(115), Ext(116)}},
+        {"old xterm and rxvt forms", "\x1bO5D\x1bOc", {Ext(115), Ext(116)}},
+        {"Shift and Alt fall away", "\x1b[1;2D\x1b[1;3C\x1b[1;2A", {Ext(75), Ext(77), Ext(72)}},
+        {"Ctrl-Up is Up", "\x1b[1;5A", {Ext(72)}},
+        {"cursor report at row 1", "a\x1b[1;2Rb", {Ch('a', 30), Ch('b', 48)}},
+        {"cursor report anywhere", "\x1b[24;80R\x1b[7;3R", {}},
+        {"F3 stays F3", "\x1bOR\x1b[13~", {Ext(61), Ext(61)}},
+    };
+    for (const Case& c : cases) {
+      InputDecoder d;
+      ResetDecoder(d, utf8);
+      d.caller = true;
+      Keys out;
+      FeedInput(d, c.bytes, 1000, out);
+      ExpireInput(d, 1000 + 10 * EscPauseMs, out);
+      EXPECT_EQ(out, c.keys) << c.what;
+    }
+  }
+}
+
+// A slow link splits a character; however long its second half takes,
+// it is one character, and a byte that cannot continue it decides at once.
+TEST(KeyDecoding, AUtf8CharacterWaitsForItsNextByte) {
+  InputDecoder d;
+  ResetDecoder(d, true);
+  Keys out;
+  FeedInput(d, "\xe2\x95", 0, out);
+  EXPECT_EQ(InputDeadlineMs(d, 0), -1);
+  ExpireInput(d, 60'000, out);
+  FeedInput(d, "\x94x\xc3", 60'000, out);
+  EXPECT_EQ(out, (Keys{Ch(0xC9, 0), Ch('x', 45)}));
+  FeedInput(d, "y", 60'001, out);  // the ä never came: y only
+  EXPECT_EQ(out, (Keys{Ch(0xC9, 0), Ch('x', 45), Ch('y', 21)}));
+}
