@@ -5,7 +5,7 @@
 namespace platform::host {
 
 enum class Cap {
-  ResetAttributes, Blink, Bold, Reverse,
+  ResetAttributes, Blink, Bold, Reverse, Underline,
   HideCursor, ShowCursor, BlockCursor,
   EnterScreen, LeaveScreen, Clear, Bell,
 };

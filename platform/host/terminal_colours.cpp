@@ -1,5 +1,7 @@
 #include "platform/host/terminal_colours.h"
 
+#include "platform/host/colourless_look.h"
+
 namespace platform::host {
 
 namespace {
@@ -24,10 +26,14 @@ std::string AttributeSgr(uint8_t attr, ColourDepth depth) {
   bool blink = (attr & 0x80) != 0;
   std::string s = "\x1b[0";
   switch (depth) {
-    case ColourDepth::None:
-      if (fg & 8) s += ";1";
-      if (bg != 0) s += ";7";
-      break;
+    case ColourDepth::None: {
+      ColourlessLook look = ColourlessLookOf(attr);
+      if (look.bold) s += ";1";
+      if (look.underline) s += ";4";
+      if (look.reverse) s += ";7";
+      if (look.blink) s += ";5";
+      return s + "m";
+    }
     case ColourDepth::Eight:
       if (fg & 8) s += ";1";
       s += ";3" + std::to_string(AnsiColour(fg & 7)) + ";4" + std::to_string(AnsiColour(bg));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/host/colourless_look.h"
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_size.h"
@@ -77,7 +78,7 @@ ColourDepth ChooseDepth() {
 // How a PC attribute is made on this terminal.
 struct Look {
   int fg = 0, bg = 0;  // terminal colour numbers
-  bool blink = false, bold = false, reverse = false;
+  bool blink = false, bold = false, reverse = false, underline = false;
 };
 
 Look LookOf(uint8_t attr) {
@@ -85,10 +86,13 @@ Look LookOf(uint8_t attr) {
   Look l;
   l.blink = (attr & 0x80) != 0;
   switch (depth) {
-    case ColourDepth::None:
-      l.bold = (fg & 8) != 0;
-      l.reverse = bg != 0;
+    case ColourDepth::None: {
+      ColourlessLook c = ColourlessLookOf(attr);
+      l.bold = c.bold;
+      l.reverse = c.reverse;
+      l.underline = c.underline;
       break;
+    }
     case ColourDepth::Eight:
       l.bold = (fg & 8) != 0;
       l.fg = AnsiColour(fg & 7);
@@ -106,8 +110,8 @@ Look LookOf(uint8_t attr) {
   return l;
 }
 
-// Only what differs from the terminal's present attribute; blink, bold
-// and reverse can only be switched off by a reset of everything.
+// Only what differs from the terminal's present attribute; blink, bold,
+// reverse and underline can only be switched off by a reset of everything.
 void SetAttr(uint8_t attr) {
   if (termAttr == attr) return;
   Look want = LookOf(attr);
@@ -116,13 +120,15 @@ void SetAttr(uint8_t attr) {
   bool plain = termAttr < 0;  // nothing set: every part is to be written
   if (!plain) {
     have = LookOf(uint8_t(termAttr));
-    reset = (have.blink && !want.blink) || (have.bold && !want.bold) || (have.reverse && !want.reverse);
+    reset = (have.blink && !want.blink) || (have.bold && !want.bold) || (have.reverse && !want.reverse) ||
+            (have.underline && !want.underline);
     plain = reset;
   }
   if (reset) AppendCap(out, Cap::ResetAttributes);
   if (want.blink && (plain || !have.blink)) AppendCap(out, Cap::Blink);
   if (want.bold && (plain || !have.bold)) AppendCap(out, Cap::Bold);
   if (want.reverse && (plain || !have.reverse)) AppendCap(out, Cap::Reverse);
+  if (want.underline && (plain || !have.underline)) AppendCap(out, Cap::Underline);
   if (depth != ColourDepth::None) {
     if (plain || want.fg != have.fg) AppendForeground(out, want.fg);
     if (plain || want.bg != have.bg) AppendBackground(out, want.bg);

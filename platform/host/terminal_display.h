@@ -15,7 +15,7 @@ namespace platform::host {
 // when given, fix the size, for output into a pipe or file (the
 // benchmark). False when the terminal is unknown or cannot address the
 // cursor; nothing is changed then. NO_COLOR in the environment (any
-// value) gives the rendering without colours: bold and reverse.
+// value) draws as on a terminal without colours (colourless_look.h).
 bool OpenDisplay(int outFd, int inFd, const char* termType, int rows = 0, int cols = 0);
 bool DisplayOpen();
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/host/colourless_look.h"
 #include "platform/host/terminal_text.h"
 #include "platform/hardware/video.h"
 
@@ -71,6 +72,22 @@ void ExpectCell(const Terminal& t, int row, int col, uint8_t ch, uint8_t attr) {
   EXPECT_EQ(cell.fg.indexed.idx, kAnsiOfPc[attr & 7] + (attr & 8));
   EXPECT_EQ(cell.bg.indexed.idx, kAnsiOfPc[(attr >> 4) & 7]);
   EXPECT_EQ(bool(cell.attrs.blink), (attr & 0x80) != 0);
+}
+
+// The same on a terminal without colours: the look of colourless_look.h and
+// the terminal's own colours.
+void ExpectColourlessCell(const Terminal& t, int row, int col, uint8_t ch, uint8_t attr) {
+  VTermScreenCell cell = t.Cell(row, col);
+  SCOPED_TRACE("row " + std::to_string(row) + " col " + std::to_string(col) + " attribute " + std::to_string(attr));
+  uint32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+  EXPECT_EQ(shown, UnicodeFromCp437(ch));
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+  host::ColourlessLook look = host::ColourlessLookOf(attr);
+  EXPECT_EQ(bool(cell.attrs.bold), look.bold);
+  EXPECT_EQ(cell.attrs.underline != 0, look.underline);
+  EXPECT_EQ(bool(cell.attrs.blink), look.blink);
+  EXPECT_EQ(bool(cell.attrs.reverse), look.reverse);
 }
 
 class TerminalDisplay : public ::testing::Test {
@@ -137,6 +154,38 @@ TEST_F(TerminalDisplay, EveryChangeReachesTheTerminal) {
     ExpectScreenShown(t);
     if (HasFailure()) return;
   }
+}
+
+TEST_F(TerminalDisplay, WithoutColoursEveryCellHasItsLook) {
+  // A vt100 has no colours at all; the attributes are switched on and off
+  // as the cells change.
+  ASSERT_TRUE(host::OpenDisplay(file, file, "vt100", ScreenRows, ScreenCols));
+  ASSERT_EQ(host::DisplayColours(), host::ColourDepth::None);
+  Terminal t(ScreenRows, ScreenCols);
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    int changes = round == 0 ? ScreenRows * ScreenCols : int(random() % 200);
+    for (int i = 0; i < changes; ++i) {
+      int cell = round == 0 ? i : int(random() % (ScreenRows * ScreenCols));
+      PutCell(cell / ScreenCols, cell % ScreenCols, uint8_t('A' + random() % 26), uint8_t(random()));
+    }
+    host::PresentDisplay();
+    t.Feed(Output());
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int row = 0; row < ScreenRows; ++row)
+      for (int col = 0; col < ScreenCols; ++col)
+        ExpectColourlessCell(t, row, col, CellChar(row, col), CellAttr(row, col));
+    if (HasFailure()) return;
+  }
+  // What stays on the terminal at the end looks the same.
+  std::string text = host::ScreenText(TextMemory, ScreenRows, host::ColourDepth::None);
+  Terminal left(ScreenRows + 1, ScreenCols);
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  left.Feed(crlf);
+  for (int row = 0; row < ScreenRows; ++row)
+    for (int col = 0; col < ScreenCols; ++col)
+      ExpectColourlessCell(left, row, col, CellChar(row, col), CellAttr(row, col));
 }
 
 TEST_F(TerminalDisplay, WritesOnlyWhatChanged) {
