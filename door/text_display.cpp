@@ -7,6 +7,7 @@
 #include "door/drop_files.h"
 #include "door/language.h"
 #include "door/remote_io.h"
+#include "platform/drivers/caller_profile.h"
 #include "platform/drivers/fossil.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
@@ -104,6 +105,64 @@ char AskMore(const std::string& prompt) {
 
 bool StopAsked(std::string_view stopKeys) { return !stopKeys.empty() && StopKeyPressed(); }
 
+// Today's terminals (xterm and its kin) keep the cursor in the last
+// column after a character written there, and wrap only when another
+// printable character follows; a BBS terminal wraps at once.
+bool HoldsLastColumn() { return platform::FossilCallerProfile().xtermKeys; }
+
+// The rows a BBS terminal shows for the buffer, walked while the row is
+// below the screen's length; returns how much was walked.
+std::size_t WalkWrappingAtOnce(const std::string& buffer, int screenLength, int width, int& row, int& col) {
+  std::size_t walked = 0;
+  for (; walked < buffer.size() && row < screenLength; ++walked) {
+    if (col == width) {
+      ++row;
+      col = 0;
+      continue;
+    }
+    switch (buffer[walked]) {
+      case 7: break;
+      case 8: col = std::max(col - 1, 1); break;
+      case 10: ++row; break;
+      case 12: row = col = 0; break;
+      case 13: col = 1; break;
+      default: ++col; break;
+    }
+  }
+  return walked;
+}
+
+// The same for a terminal that holds the last column: a line of exactly
+// the window's width and its line end take one row, not two.
+std::size_t WalkHoldingLastColumn(const std::string& buffer, int screenLength, int width, int& row, int& col,
+                                  bool& wrapPending) {
+  std::size_t walked = 0;
+  while (walked < buffer.size() && row < screenLength) {
+    switch (buffer[walked]) {
+      case 7: break;
+      case 8: col = std::max(col - 1, 1); break;
+      case 10: ++row; break;
+      case 12: row = 0; col = 1; break;
+      case 13: col = 1; break;
+      default:
+        if (wrapPending) {
+          // The character goes to the next row, which is counted first.
+          ++row;
+          col = 1;
+          wrapPending = false;
+          continue;
+        }
+        if (col >= width) wrapPending = true;
+        else ++col;
+        ++walked;
+        continue;
+    }
+    wrapPending = false;
+    ++walked;
+  }
+  return walked;
+}
+
 }  // namespace
 
 int ShowTextFile(std::string_view name, std::string_view stopKeys, bool paged) {
@@ -124,6 +183,7 @@ int ShowTextFile(std::string_view name, std::string_view stopKeys, bool paged) {
   };
 
   int row = 1, col = 1;
+  bool wrapPending = false;
   std::string buffer;
   while (!StopAsked(stopKeys)) {
     if (buffer.empty()) buffer = ReadChunk(*f);
@@ -135,22 +195,8 @@ int ShowTextFile(std::string_view name, std::string_view stopKeys, bool paged) {
     }
     // The caller's window may change size while he reads.
     const int screenLength = CallerRows(), width = CallerColumns();
-    std::size_t walked = 0;
-    for (; walked < buffer.size() && row < screenLength; ++walked) {
-      if (col == width) {
-        ++row;
-        col = 0;
-        continue;
-      }
-      switch (buffer[walked]) {
-        case 7: break;
-        case 8: col = std::max(col - 1, 1); break;
-        case 10: ++row; break;
-        case 12: row = col = 0; break;
-        case 13: col = 1; break;
-        default: ++col; break;
-      }
-    }
+    std::size_t walked = HoldsLastColumn() ? WalkHoldingLastColumn(buffer, screenLength, width, row, col, wrapPending)
+                                           : WalkWrappingAtOnce(buffer, screenLength, width, row, col);
     rt::Write(std::string_view(buffer).substr(0, walked));
     buffer.erase(0, walked);
     if (row >= screenLength) {
@@ -161,6 +207,7 @@ int ShowTextFile(std::string_view name, std::string_view stopKeys, bool paged) {
         return TextDeclined;
       }
       row = 1;
+      wrapPending = false;
       if (answer == '=') paged = false;
     }
   }

@@ -205,6 +205,36 @@ TEST_F(CallerTerminal, ANarrowWindowsWrappedLinesCountAsTheyAreShown) {
   EXPECT_EQ(seen.find("L06"), std::string::npos);
 }
 
+// Lines of exactly the window's width: a BBS terminal wraps after the last
+// column and shows each in two rows, so four and the start of a fifth fit
+// above the prompt of a window of ten; an xterm-like one holds the cursor
+// there, so the line end takes no row of its own and nine fit. A line one
+// character longer takes two rows on both.
+struct FullWidthCase {
+  const char* terminal;  // empty: a BBS terminal that names none
+  int width, shownBeforePrompt;
+};
+
+class FullWidthLines : public CallerTerminal, public testing::WithParamInterface<FullWidthCase> {};
+
+TEST_P(FullWidthLines, CountAsTheCallersTerminalWrapsThem) {
+  const FullWidthCase& c = GetParam();
+  WriteDropFile();
+  config.charset = platform::CallerCharset::Detect;
+  std::string hello = IAC + WILL + NAWS + Window(80, 10);
+  if (*c.terminal) hello = TerminalType(c.terminal) + hello;
+  caller.SendRaw(hello);
+  StartDoor();
+  File("NEWS.ASC", Numbered(20, c.width));
+  caller.SendText("n");
+  EXPECT_EQ(door::ShowTextFile("NEWS", "", true), door::TextDeclined);
+  EXPECT_EQ(LinesBeforePrompt(Seen(), 20), c.shownBeforePrompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FullWidthLines,
+                         testing::Values(FullWidthCase{"", 80, 5}, FullWidthCase{"xterm-256color", 80, 9},
+                                         FullWidthCase{"xterm-256color", 81, 5}, FullWidthCase{"linux", 80, 9}));
+
 // A caller who types without end and never reads what the door echoes:
 // once his window is full the door waits for room in the host, costing no
 // processor time, until the send deadline counts as the carrier lost.
