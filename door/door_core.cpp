@@ -21,39 +21,7 @@
 
 namespace door {
 
-// DoorInit gives all of these their start values.
-bool RemoteMode;
-bool LocalLogon;
-bool RemoteMuted;
-bool AnsiMode;
-bool AvatarMode;
-uint16_t ComPort;
-uint8_t ComPortNumber;
-std::string LocalKeys;
-std::string RemoteKeys;
-bool RemoteExtPending;
-bool LastKeyLocal;
-std::string StopKeys;
-std::string PauseKeys;
-uint16_t IdleTicks;
-uint16_t IdleCheckedAt;
-uint16_t MinuteTicks;
-uint32_t LastTickSample;
-bool IdleCounting;
-bool TimeFrozen;
-std::array<HotKeyProc, HotKeyCount> HotKeys;
-bool HotKeysEnabled;
-bool NoStatusLine;
-InactivityHookProc InactivityHook;
-MinuteHookProc MinuteHook;
-OutputTapProc OutputTap;
-SwapExecHookProc SwapExecHook;
-std::string ProgramDir;
-std::string StartDir;
-std::string StartDirSlash;
-std::vector<SystemTypeEntry> SystemTypes;
-uint16_t SystemType;
-uint8_t NodeNumber;
+DoorState Door;
 
 const std::array<HotKeyDefault, 20> DefaultHotKeys{{
     {16, SysopQuit},           // Alt-Q
@@ -96,35 +64,7 @@ std::string ExpandedProgramPath() {
 }
 
 void ResetState() {
-  RemoteMode = false;
-  LocalLogon = false;
-  RemoteMuted = false;
-  AnsiMode = false;
-  AvatarMode = false;
-  ComPort = NoComPort;
-  ComPortNumber = 0;
-  LocalKeys.clear();
-  RemoteKeys.clear();
-  RemoteExtPending = false;
-  LastKeyLocal = false;
-  StopKeys.clear();
-  PauseKeys.clear();
-  IdleTicks = 0;
-  IdleCheckedAt = 0;
-  MinuteTicks = 0;
-  LastTickSample = 0;
-  IdleCounting = true;
-  TimeFrozen = false;
-  HotKeys.fill(nullptr);
-  HotKeysEnabled = true;
-  NoStatusLine = false;
-  InactivityHook = nullptr;
-  MinuteHook = nullptr;
-  OutputTap = nullptr;
-  SwapExecHook = nullptr;
-  SystemTypes.clear();
-  SystemType = 0;
-  NodeNumber = 1;
+  Door = DoorState{};
   StopScreenOutput();
   ResetDropFile();
   ResetLanguage();
@@ -135,7 +75,7 @@ void ResetState() {
 }
 // A power-on starts the door's modules afresh too; DoorInit then sets
 // them up for the program.
-const bool doorReset = platform::ResetAtPowerOn(ResetState);
+const bool doorReset = platform::ResetAtPowerOn("door/door_core", ResetState);
 }  // namespace
 
 void DoorInit() {

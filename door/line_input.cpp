@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/door_core.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 
 namespace door {
@@ -13,6 +14,10 @@ bool InsertDefault = true;
 bool RefuseBacktick = true;
 
 namespace {
+// A program may change the settings; a power-on gives them back.
+const bool settingsReset = platform::ResetAtPowerOn("door/line_input", [] {
+  EraseOnFirstKey = CursorAtEnd = InsertDefault = RefuseBacktick = true;
+});
 
 constexpr uint8_t Backtick = 96;
 constexpr char Bell = 7;

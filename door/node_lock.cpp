@@ -63,7 +63,7 @@ void ReleaseNode() {
 
 namespace {
 // A power-on ends the program that held the node.
-const bool nodeReset = platform::ResetAtPowerOn(ReleaseNode);
+const bool nodeReset = platform::ResetAtPowerOn("door/node_lock", ReleaseNode);
 }  // namespace
 
 }  // namespace door

@@ -22,7 +22,7 @@ EventRecord RecordBuffer{};
 
 namespace {
 // The name stays: the start-up sets it from the command line each time.
-const bool recordBufferReset = platform::ResetAtPowerOn([] { RecordBuffer = {}; });
+const bool recordBufferReset = platform::ResetAtPowerOn("editor/event_file", [] { RecordBuffer = {}; });
 }  // namespace
 
 void OpenEventFile() {

@@ -23,7 +23,7 @@ bool QuitRequested = false;
 std::string LastSearchText;
 
 namespace {
-const bool mainLoopReset = platform::ResetAtPowerOn([] {
+const bool mainLoopReset = platform::ResetAtPowerOn("editor/main_loop", [] {
   CurrentRecord = 0;
   QuitRequested = false;
   LastSearchText.clear();

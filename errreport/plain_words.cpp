@@ -16,7 +16,7 @@ std::string PlainFileKind = "a file";
 int PlainRecordSize = 0;
 
 namespace {
-const bool plainFileKindReset = platform::ResetAtPowerOn([] {
+const bool plainFileKindReset = platform::ResetAtPowerOn("errreport/plain_words", [] {
   PlainFileKind = "a file";
   PlainRecordSize = 0;
 });

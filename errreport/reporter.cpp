@@ -16,7 +16,7 @@ namespace {
 
 // The handler that was current when the reporter installed itself.
 rt::ExitProcType previousExitProc = nullptr;
-const bool reporterReset = platform::ResetAtPowerOn([] {
+const bool reporterReset = platform::ResetAtPowerOn("errreport/reporter", [] {
   ReporterConfig = DefaultReporterConfig();
   previousExitProc = nullptr;
 });

@@ -10,7 +10,7 @@ std::string ComSpec;
 std::string ComSpecArgs;
 
 namespace {
-const bool comSpecReset = platform::ResetAtPowerOn([] {
+const bool comSpecReset = platform::ResetAtPowerOn("launcher/interpreter", [] {
   ComSpec.clear();
   ComSpecArgs.clear();
 });

@@ -13,7 +13,7 @@ namespace launcher {
 
 namespace {
 bool criticalErrorSeen = false;
-const bool criticalErrorReset = platform::ResetAtPowerOn([] { criticalErrorSeen = false; });
+const bool criticalErrorReset = platform::ResetAtPowerOn("launcher/path_analysis", [] { criticalErrorSeen = false; });
 
 // The analysis's own critical-error handler: note it, answer "ignore".
 void NoteCriticalError(platform::Registers& r) {

@@ -16,7 +16,7 @@ namespace launcher {
 uint16_t LauncherResult = 0;
 
 namespace {
-const bool resultReset = platform::ResetAtPowerOn([] { LauncherResult = 0; });
+const bool resultReset = platform::ResetAtPowerOn("launcher/run_command", [] { LauncherResult = 0; });
 }  // namespace
 
 namespace {

@@ -59,7 +59,7 @@ struct Kept {
   std::vector<uint32_t> checksums;
 };
 Kept kept;
-const bool keptReset = platform::ResetAtPowerOn([] { kept = Kept{}; });
+const bool keptReset = platform::ResetAtPowerOn("launcher/swap_media", [] { kept = Kept{}; });
 
 // The program's blocks lie in the arena: a piece that would run past the
 // end of memory comes from damaged swap data.

@@ -12,7 +12,7 @@ namespace multitask {
 uint16_t MultitaskerKind = KindPlainDos;
 
 namespace {
-const bool kindReset = platform::ResetAtPowerOn([] { MultitaskerKind = KindPlainDos; });
+const bool kindReset = platform::ResetAtPowerOn("multitask/multitasker", [] { MultitaskerKind = KindPlainDos; });
 }  // namespace
 
 namespace {

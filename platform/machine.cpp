@@ -1,5 +1,9 @@
 #include "platform/machine.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/bios/keyboard.h"
@@ -90,9 +94,48 @@ const Part parts[] = {
     {"FOSSIL", [](const MachineProfile&) { SetFossilSendDeadline(0); }},
 };
 
-std::vector<PowerOnHook>& Hooks() {
-  static std::vector<PowerOnHook> hooks;
+// The modules above the machine that start afresh at a power-on, by the
+// file that holds their state, in the order their resets run: the run
+// time, then the libraries in the order the program starts them (the
+// string utilities, the door library, the launcher, the error reporter),
+// the program last.
+constexpr std::string_view moduleOrder[] = {
+    "runtime/program_end",
+    "runtime/heap",
+    "runtime/console",
+    "runtime/files",
+    "strutil/fast_write",
+    "strutil/startup",
+    "multitask/multitasker",
+    "door/door_core",
+    "door/line_input",
+    "door/node_lock",
+    "launcher/interpreter",
+    "launcher/run_command",
+    "launcher/path_analysis",
+    "launcher/swap_media",
+    "errreport/reporter",
+    "errreport/plain_words",
+    "editor/event_file",
+    "editor/main_loop",
+};
+
+struct Hook {
+  std::size_t place;  // in moduleOrder
+  PowerOnHook reset;
+};
+
+// Kept in the order of moduleOrder as the modules register.
+std::vector<Hook>& Hooks() {
+  static std::vector<Hook> hooks;
   return hooks;
+}
+
+// A registration out of the list is a mistake of the build: said at once,
+// before any test or program runs.
+[[noreturn]] void RefuseHook(std::string_view name, const char* why) {
+  std::fprintf(stderr, "power-on reset \"%.*s\": %s\n", int(name.size()), name.data(), why);
+  std::abort();
 }
 }  // namespace
 
@@ -100,14 +143,26 @@ void PowerOn(const MachineProfile& profile) {
   poweredOn = true;
   poweredOnWith = profile;
   for (const Part& part : parts) part.powerOn(profile);
-  for (PowerOnHook hook : Hooks()) hook();
+  for (const Hook& hook : Hooks()) hook.reset();
 }
 
 bool PoweredOnWith(const MachineProfile& profile) { return poweredOn && poweredOnWith == profile; }
 
-bool ResetAtPowerOn(PowerOnHook reset) {
-  Hooks().push_back(reset);
+bool ResetAtPowerOn(std::string_view name, PowerOnHook reset) {
+  const auto* at = std::find(std::begin(moduleOrder), std::end(moduleOrder), name);
+  if (at == std::end(moduleOrder)) RefuseHook(name, "not in the power-on order of platform/machine.cpp");
+  const std::size_t place = std::size_t(at - std::begin(moduleOrder));
+  std::vector<Hook>& hooks = Hooks();
+  auto next = std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.place >= place; });
+  if (next != hooks.end() && next->place == place) RefuseHook(name, "registered twice");
+  hooks.insert(next, Hook{place, reset});
   return true;
+}
+
+std::vector<std::string> PowerOnHookNames() {
+  std::vector<std::string> names;
+  for (const Hook& hook : Hooks()) names.emplace_back(moduleOrder[hook.place]);
+  return names;
 }
 
 }  // namespace platform

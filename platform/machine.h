@@ -1,6 +1,10 @@
 // The virtual PC as a whole: one power-on that brings every part of it
 // back to its start.
 #pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/profile.h"
 
 namespace platform {
@@ -21,10 +25,16 @@ bool PoweredOnWith(const MachineProfile& profile);
 
 // A module above the virtual PC whose state starts afresh at every
 // power-on (the program's own variables, which a real power-on wipes):
-// its reset, registered once at start-up as
-//   const bool reset = platform::ResetAtPowerOn(ResetThisModule);
-// Power-on calls the resets after its own parts, in the order they came.
+// its reset, registered once at start-up under the module's file name as
+//   const bool reset = platform::ResetAtPowerOn("door/line_input", ResetThisModule);
+// Power-on calls the resets after its own parts, in the order of the list
+// of names in machine.cpp, not in the order the modules were linked. A
+// name that is not in the list, or one registered twice, stops the
+// program at its start.
 using PowerOnHook = void (*)();
-bool ResetAtPowerOn(PowerOnHook reset);
+bool ResetAtPowerOn(std::string_view name, PowerOnHook reset);
+
+// The names of the resets registered, in the order power-on calls them.
+std::vector<std::string> PowerOnHookNames();
 
 }  // namespace platform

@@ -74,7 +74,7 @@ void PutChar(uint8_t ch) {
 }
 }  // namespace
 
-const bool consoleReset = platform::ResetAtPowerOn(InitConsole);
+const bool consoleReset = platform::ResetAtPowerOn("runtime/console", InitConsole);
 
 void InitConsole() {
   winLeft = 0;

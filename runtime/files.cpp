@@ -25,7 +25,7 @@ void ResetFiles() {
   IOChecking = true;
   pending = 0;
 }
-const bool filesReset = platform::ResetAtPowerOn(ResetFiles);
+const bool filesReset = platform::ResetAtPowerOn("runtime/files", ResetFiles);
 
 // The address a run-time error shows is where the program called the run
 // time, so every entry point takes its own return address.

@@ -61,7 +61,7 @@ platform::FarPtr HeapOrg() { return Far(Get(Vars().heapOrg)); }
 platform::FarPtr HeapPtr() { return Far(Get(Vars().heapPtr)); }
 platform::FarPtr HeapEnd() { return Far(Get(Vars().heapEnd)); }
 
-const bool heapReset = platform::ResetAtPowerOn(InitHeap);
+const bool heapReset = platform::ResetAtPowerOn("runtime/heap", InitHeap);
 
 void InitHeap() {
   const Variables& v = Vars();

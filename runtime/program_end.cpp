@@ -138,7 +138,7 @@ std::string ParamStr(int index) {
   return platform::HostArgumentToDos(argValues[index]);
 }
 
-const bool programEndReset = platform::ResetAtPowerOn(ResetProgramEnd);
+const bool programEndReset = platform::ResetAtPowerOn("runtime/program_end", ResetProgramEnd);
 
 void ResetProgramEnd() {
   ExitProc = nullptr;

@@ -10,7 +10,7 @@ namespace strutil {
 uint16_t VideoSegment = 0xB800;
 
 namespace {
-const bool videoSegmentReset = platform::ResetAtPowerOn([] { VideoSegment = 0xB800; });
+const bool videoSegmentReset = platform::ResetAtPowerOn("strutil/fast_write", [] { VideoSegment = 0xB800; });
 }  // namespace
 
 uint8_t* VideoMemory() { return platform::VideoBufferAt(VideoSegment); }

@@ -10,7 +10,7 @@ bool DesqviewPresent = false;
 uint16_t DesqviewVersion = 0;
 
 namespace {
-const bool desqviewReset = platform::ResetAtPowerOn([] {
+const bool desqviewReset = platform::ResetAtPowerOn("strutil/startup", [] {
   DesqviewPresent = false;
   DesqviewVersion = 0;
 });

@@ -255,6 +255,7 @@ TEST_F(DoorCore, PowerOnStartsTheDoorsModulesAfresh) {
   door::LogFileName = "C:\\BBS\\RA.LOG";
   door::TextDir = "C:\\TEXT\\";
   door::LanguageFileName = "DEUTSCH.RAL";
+  ASSERT_NE(door::ProgramDir, "");
 
   platform::PowerOn();
 
@@ -266,6 +267,7 @@ TEST_F(DoorCore, PowerOnStartsTheDoorsModulesAfresh) {
   EXPECT_EQ(door::LogFileName, "");
   EXPECT_EQ(door::TextDir, "");
   EXPECT_EQ(door::LanguageFileName, "ENGLISH.RAL");
+  EXPECT_EQ(door::ProgramDir, "");
   EXPECT_TRUE(door::SystemTypes.empty()) << "DoorInit has not run since";
 }
 

@@ -245,9 +245,6 @@ class LineInputKeys : public ::testing::TestWithParam<Case> {
     platform::SetEnvironmentProfile(platform::ProfilePlainDos());
     door::DoorInit();
   }
-  void TearDown() override {
-    door::EraseOnFirstKey = door::CursorAtEnd = door::InsertDefault = door::RefuseBacktick = true;
-  }
 };
 
 TEST_P(LineInputKeys, TextCodeAndScreen) {
@@ -303,6 +300,22 @@ class LineInputField : public ::testing::Test {
     door::DoorInit();
   }
 };
+
+// A program's settings of the field go with a power-on, as every other
+// variable of the program does.
+TEST_F(LineInputField, PowerOnGivesTheSettingsBack) {
+  door::EraseOnFirstKey = door::CursorAtEnd = door::InsertDefault = door::RefuseBacktick = false;
+  testsupport::FreshMachine();
+  EXPECT_TRUE(door::EraseOnFirstKey);
+  EXPECT_TRUE(door::CursorAtEnd);
+  EXPECT_TRUE(door::InsertDefault);
+  EXPECT_TRUE(door::RefuseBacktick);
+  // And a field after it behaves so: the first key replaces the text.
+  for (Key k : {Key{'x', 0}, Enter}) platform::host::ScriptKey(k.ch, k.scan);
+  std::string text = "abc";
+  EXPECT_EQ(door::LineInput(text, 8, Printable, EditorTerminators, ' '), 13);
+  EXPECT_EQ(text, "x");
+}
 
 // The field is placed by the caller inside whatever window is open; every
 // move is relative to it.

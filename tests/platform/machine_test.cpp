@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video_services.h"
@@ -284,6 +285,40 @@ TEST(PowerOn, BringsEveryPartBackToItsStart) {
     PowerOn();
     EXPECT_TRUE(part.atStart());
   }
+}
+
+// Modules register their resets in the order they happen to be linked in;
+// a power-on runs them in the order of its own list. Only the run time is
+// linked into this program, so the names of the modules above it are free
+// here.
+TEST(PowerOn, RunsTheModulesResetsInItsOwnOrderNotInTheOrderTheyCame) {
+  static std::vector<std::string> ran;
+  static const bool registered = [] {
+    ResetAtPowerOn("editor/main_loop", [] { ran.push_back("main loop"); });
+    ResetAtPowerOn("launcher/interpreter", [] { ran.push_back("interpreter"); });
+    ResetAtPowerOn("door/line_input", [] { ran.push_back("line input"); });
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  std::vector<std::string> names = PowerOnHookNames();
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"door/line_input", "launcher/interpreter", "editor/main_loop"}));
+  EXPECT_EQ(names.front(), "runtime/program_end") << "the run time's first";
+  ran.clear();
+  PowerOn();
+  EXPECT_EQ(ran, (std::vector<std::string>{"line input", "interpreter", "main loop"}));
+}
+
+TEST(PowerOnDeathTest, AResetOutOfTheOrderOrRegisteredTwiceStopsTheProgram) {
+  EXPECT_DEATH(ResetAtPowerOn("editor/nowhere", [] {}), "\"editor/nowhere\": not in the power-on order");
+  EXPECT_DEATH(
+      {
+        ResetAtPowerOn("launcher/run_command", [] {});
+        ResetAtPowerOn("launcher/run_command", [] {});
+      },
+      "\"launcher/run_command\": registered twice");
+  EXPECT_DEATH(ResetAtPowerOn("runtime/heap", [] {}), "\"runtime/heap\": registered twice");
 }
 
 TEST(EnvironmentBlock, TheArenaIsTheOneTruth) {
