@@ -4,6 +4,7 @@
 #include "editor/dos_shell.h"
 #include "editor/edit_form.h"
 #include "editor/event_file.h"
+#include "editor/event_list.h"
 #include "editor/event_text_editor.h"
 #include "editor/help_screens.h"
 #include "editor/import.h"
@@ -78,6 +79,7 @@ constexpr KeyBinding kExtendedKeys[] = {
     {18, EditCurrentEventText},  // ALT-E: as Enter
     {33, EditCurrentFlags},      // ALT-F: edit the flags
     {31, SearchFromCurrent},    // ALT-S: search
+    {38, ListEvents},           // ALT-L: the list of all events
     {50, MarkCurrent},      // ALT-M
     {23, ImportIntoEventFile},  // ALT-I: import
     {32, SelectDirectly},       // ALT-D: direct selection
