@@ -100,10 +100,10 @@ struct ListView {
 int DigitsOf(int32_t n) { return int(rt::StrInt(std::max<int32_t>(n, 1)).size()); }
 
 // Row of record n: its number, the marks, its first text line cut to the
-// room left, then the effect in a column of its own.
+// room left, then a line before the effect's column.
 std::string RowText(int32_t n, int32_t count, const EventRecord& r) {
   const int width = DigitsOf(count);
-  const int room = kRowWidth - width - kEffectWidth - 7;
+  const int room = kRowWidth - width - kEffectWidth - 9;
   std::string row = " " + rt::StrInt(int64_t(n) + 1, width) + " ";
   row += r.Marked == 1 ? kMarkedSign : ' ';
   row += r.Active == 0 ? kInactiveSign : ' ';
@@ -111,7 +111,7 @@ std::string RowText(int32_t n, int32_t count, const EventRecord& r) {
   std::string_view text = r.EventText[0].view().substr(0, std::size_t(std::max(room, 0)));
   row += text;
   row.append(std::size_t(std::max(room, 0)) - text.size(), ' ');
-  return row + ' ';
+  return row + " \xB3 ";  // │ before the effect
 }
 
 std::string EffectText(const EventRecord& r) {

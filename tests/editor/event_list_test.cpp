@@ -145,7 +145,7 @@ TEST_F(EventList, ShowsEveryRecordWithItsMarksAndTheCurrentOneHighlighted) {
   EXPECT_EQ(Text(2, 4, 16), " 2 M  Hitzewelle");
   EXPECT_EQ(Text(54, 4, 10), "Cola 12 ▲ ");
   EXPECT_EQ(Text(2, 5, 7), " 3  N x");
-  EXPECT_EQ(Text(kTextColumn, 5, 46), std::string(45, 'x') + " ") << "cut to its row";
+  EXPECT_EQ(Text(kTextColumn, 5, 46), std::string(43, 'x') + " │ ") << "cut to its row";
   EXPECT_EQ(Text(2, 6, 76), std::string(76, ' ')) << "no row below the last record";
   EXPECT_EQ(BarRow(), 4);
   EXPECT_EQ(AttrAt(2, 3), 0x1F);
