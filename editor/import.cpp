@@ -8,6 +8,7 @@
 #include "editor/question.h"
 #include "editor/record_view.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_identity.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -83,7 +84,8 @@ void CopyRecords(const std::string& name, bool all) {
   int32_t total = rt::FileSize(source);
   // Records appended to the event file would count as the import file's
   // too when both are the same file: then only those there at the start.
-  bool itself = platform::SameHostFile(uint16_t(EventFile.handle), uint16_t(source.handle));
+  bool itself = platform::SameFile(platform::IdentityOfHandle(uint16_t(EventFile.handle)),
+                                   platform::IdentityOfHandle(uint16_t(source.handle)));
 
   screen::OpenWindow(13, 7, 66, 12, 14, 1, "Importieren");
   screen::SetColours(15, 1);

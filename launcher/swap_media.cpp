@@ -10,6 +10,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_identity.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/dos/dos_version.h"
@@ -53,8 +54,7 @@ uint8_t* Data(uint16_t at) { return platform::DataBytes(at); }
 // checksum of every piece of the swap data in the order written, so that
 // damaged data is never run.
 struct Kept {
-  bool fileKnown = false;
-  uint64_t device = 0, inode = 0;
+  platform::FileIdentity file;
   std::string fileName;
   std::vector<uint32_t> checksums;
 };
@@ -76,14 +76,12 @@ bool Checksum(uint32_t linear, uint32_t paragraphs, uint32_t& sum) {
 
 // Whether an open handle is the swap file the launcher made.
 bool IsSwapFile(uint16_t handle) {
-  uint64_t device = 0, inode = 0;
-  if (!kept.fileKnown) return true;
-  return platform::HostFileIdentity(handle, device, inode) && device == kept.device && inode == kept.inode;
+  return !kept.file.known || platform::SameFile(platform::IdentityOfHandle(handle), kept.file);
 }
 
 // Deletes the swap file by its name, unless the name now leads elsewhere.
 void DeleteSwapFile(std::string name) {
-  if (kept.fileKnown) name = kept.fileName;
+  if (kept.file.known) name = kept.fileName;
   platform::DosResult opened = platform::Int21_3D_Open(name, platform::OpenRead);
   if (!opened.ok()) return;
   bool ours = IsSwapFile(uint16_t(opened.value));
@@ -250,7 +248,7 @@ bool PrepareFile(uint8_t* scb, uint32_t d, uint16_t flags, const std::string& sw
     created = platform::CreateNewPrivate(name, attributes);
   if (!created.ok()) return false;
   uint16_t handle = uint16_t(created.value);
-  kept.fileKnown = platform::HostFileIdentity(handle, kept.device, kept.inode);
+  kept.file = platform::IdentityOfHandle(handle);
   kept.fileName = name;
   std::memset(scb + ScbSwapFileName, 0, ScbSwapFileNameSize);
   std::memcpy(scb + ScbSwapFileName, name.data(), std::min<std::size_t>(name.size(), ScbSwapFileNameSize - 1));
@@ -569,7 +567,7 @@ void ReleaseResidentMedium() {
   Control c{Resident(ResidentScb)};
   // A swap file made is deleted even when the copy of the control block
   // no longer says so.
-  Release(c, kept.fileKnown ? SwapFile : MethodOf(c.scb));
+  Release(c, kept.file.known ? SwapFile : MethodOf(c.scb));
 }
 
 bool RebuildBlock() {

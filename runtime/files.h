@@ -33,7 +33,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/dos_sharing.h"
+#include "platform/dos/file_identity.h"
 
 namespace rt {
 

@@ -19,6 +19,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_sharing.h"
+#include "platform/dos/file_identity.h"
 
 namespace platform {
 
@@ -29,11 +30,6 @@ constexpr uint8_t SearchableAttributes = AttrHidden | AttrSystem | AttrDirectory
 
 // A name that cannot be a directory's own name answers "path not found".
 uint16_t PathError(uint16_t error) { return error == DosError::FileNotFound ? DosError::PathNotFound : error; }
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // The last component of a DOS name as written.
 std::string_view LastComponent(std::string_view name) {
@@ -147,7 +143,7 @@ DosResult Int21_56_Rename(std::string_view oldName, std::string_view newName) {
   if (uint16_t error = ResolveMove(oldName, newName, from, to)) return DosFail(error);
   std::string target = to.host;
   if (to.exists) {
-    if (!SameFile(from.host, to.host)) return DosFail(DosError::AccessDenied);
+    if (!SameFile(IdentityOfHostName(from.host), IdentityOfHostName(to.host))) return DosFail(DosError::AccessDenied);
     // Named by its alias, a file keeps its host name.
     std::string_view own = LastComponent(to.host);
     if (!ShownAsItIs(own) || !DosNamesEqual(Utf8ToCp437(own), LastComponent(newName))) return DosOk();
@@ -168,7 +164,7 @@ DosResult Replace(std::string_view oldName, std::string_view newName, const std:
   DosPath from, to;
   if (uint16_t error = ResolveMove(oldName, newName, from, to)) return DosFail(error);
   if (from.isDir || to.isDir) return DosFail(DosError::AccessDenied);
-  if (to.exists && SameFile(from.host, to.host)) return DosOk();
+  if (to.exists && SameFile(IdentityOfHostName(from.host), IdentityOfHostName(to.host))) return DosOk();
   // Both must be plain files: a link in the target's place would be
   // replaced instead of the file it leads to (callers resolve it first),
   // and a pipe or a device is no file to replace.
@@ -264,7 +260,7 @@ DosResult Int21_3A_RemoveDir(std::string_view name) {
   if (p.error) return DosFail(PathError(p.error));
   if (!p.exists || !p.isDir) return DosFail(DosError::PathNotFound);
   if (p.drive == DriveZ || p.host == "/") return DosFail(DosError::CurrentDirectory);
-  if (SameFile(p.host, ".")) return DosFail(DosError::CurrentDirectory);
+  if (SameFile(IdentityOfHostName(p.host), IdentityOfHostName("."))) return DosFail(DosError::CurrentDirectory);
   if (rmdir(p.host.c_str()) != 0)
     return DosFail(errno == ENOTEMPTY || errno == EEXIST ? DosError::AccessDenied
                                                           : DosErrorFromErrno(errno, DosError::PathNotFound));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
-#include "platform/dos/dos_sharing.h"
+#include "platform/dos/file_identity.h"
 
 namespace platform {
 

@@ -468,20 +468,11 @@ int HostDescriptor(uint16_t handle) {
   return e ? e->fd : -1;
 }
 
-bool HostFileIdentity(uint16_t handle, uint64_t& device, uint64_t& inode) {
+FileIdentity IdentityOfHandle(uint16_t handle) {
   SftEntry* e = EntryOf(handle);
   struct stat st;
-  if (!e || e->kind != Kind::File || fstat(e->fd, &st) != 0) return false;
-  device = uint64_t(st.st_dev);
-  inode = uint64_t(st.st_ino);
-  return true;
-}
-
-bool SameHostFile(uint16_t handleA, uint16_t handleB) {
-  SftEntry *a = EntryOf(handleA), *b = EntryOf(handleB);
-  if (!a || !b || a->kind != Kind::File || b->kind != Kind::File) return false;
-  struct stat sa, sb;
-  return fstat(a->fd, &sa) == 0 && fstat(b->fd, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (!e || e->kind != Kind::File || fstat(e->fd, &st) != 0) return {};
+  return IdentityOf(st);
 }
 
 uint8_t HostAttributes(const std::string& hostPath) {

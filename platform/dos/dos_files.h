@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/file_identity.h"
 #include "platform/hardware/memory.h"
 #include "platform/profile.h"
 
@@ -109,12 +110,9 @@ uint16_t SftReferenceCount(uint8_t index);
 void SftAddReference(uint8_t index);
 // The host descriptor behind a handle, -1 for none or a device without one.
 int HostDescriptor(uint16_t handle);
-// Whether two open handles lead to the same host file, whatever names (or
-// links) they were opened by.
-bool SameHostFile(uint16_t handleA, uint16_t handleB);
-// The device and inode of the host file behind a handle, so that a file
-// opened again by name can be told from another put in its place.
-bool HostFileIdentity(uint16_t handle, uint64_t& device, uint64_t& inode);
+// The host file behind a handle, whatever name (or link) it was opened by;
+// unknown for a device and the standard handles.
+FileIdentity IdentityOfHandle(uint16_t handle);
 
 // Closes every open file and starts afresh: the current PSP's own job
 // file table with the five standard handles, no attributes remembered,

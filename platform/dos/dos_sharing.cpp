@@ -11,6 +11,7 @@
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/file_identity.h"
 
 namespace platform {
 
@@ -51,8 +52,6 @@ bool HeldByOthers(int fd, off_t at, off_t length) {
 }
 
 bool NoLocksHere(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }  // namespace
 
 uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile) {
@@ -102,8 +101,8 @@ uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile) {
 uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed) {
   if (uint16_t busy = TakeSharingLocks(fd, OpenReadWrite | ShareCompatibility, false)) return busy;
   if (existed) return ftruncate(fd, 0) == 0 ? 0 : DosErrorFromErrno(errno);
-  struct stat held, named;
-  if (fstat(fd, &held) != 0 || lstat(host.c_str(), &named) != 0 || !SameFile(held, named)) return SharingViolation;
+  struct stat held;
+  if (fstat(fd, &held) != 0 || !SameFile(IdentityOf(held), IdentityOfHostName(host))) return SharingViolation;
   return 0;
 }
 
@@ -119,48 +118,19 @@ uint16_t DeleteIfUnused(std::string_view name) {
     if (errno == EACCES) return DosError::AccessDenied;
     return Int21_41_Delete(name).error;
   }
-  struct stat held, named;
+  struct stat held;
   uint16_t error = 0;
   if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
     error = Int21_41_Delete(name).error;  // refuses what is no plain file
   } else if (TakeSharingLocks(fd, OpenRead | ShareCompatibility, false) != 0) {
     error = SharingViolation;
-  } else if (lstat(p.host.c_str(), &named) != 0 || !SameFile(held, named)) {
+  } else if (!SameFile(IdentityOf(held), IdentityOfHostName(p.host))) {
     error = SharingViolation;  // another program put a file of its own there meanwhile
   } else {
     error = Int21_41_Delete(name).error;
   }
   close(fd);
   return error;
-}
-
-bool FileStamp::operator==(const FileStamp& o) const {
-  return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-         modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-         changed.tv_nsec == o.changed.tv_nsec;
-}
-
-FileStamp StampOf(uint16_t handle) {
-  FileStamp s;
-  struct stat st;
-  int fd = HostDescriptor(handle);
-  if (fd < 0 || fstat(fd, &st) != 0) return s;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.size = int64_t(st.st_size);
-  s.modified = st.st_mtim;
-  s.changed = st.st_ctim;
-  return s;
-}
-
-bool NameLeadsTo(std::string_view name, uint16_t handle) {
-  int fd = HostDescriptor(handle);
-  if (fd < 0) return false;
-  DosPath p = ResolveDosName(name);
-  if (p.error || !p.exists || p.drive != DriveC) return false;
-  struct stat held, named;
-  return fstat(fd, &held) == 0 && lstat(p.host.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-         SameFile(held, named);
 }
 
 }  // namespace platform

@@ -23,12 +23,9 @@
 //
 // Programs that do not use these services (cat, an editor) take no locks
 // and are not stopped: what they may have done to an open file shows in
-// its stamp (below).
+// its stamp (platform/dos/file_identity.h).
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -62,21 +59,5 @@ uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed);
 // one has, and the file stays. The file is held while it is deleted, so a
 // program cannot open it in between and lose it.
 uint16_t DeleteIfUnused(std::string_view name);
-
-// Which host file an open handle is, and its length and times as the host
-// tells them now. A write by any program, one without locks too, changes
-// the length or the times.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  int64_t size = -1;  // -1: the handle is no open file
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const FileStamp& o) const;
-};
-FileStamp StampOf(uint16_t handle);
-// Whether the DOS name leads, without a link, to the very file open under
-// handle.
-bool NameLeadsTo(std::string_view name, uint16_t handle);
 
 }  // namespace platform

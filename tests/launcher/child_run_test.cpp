@@ -537,7 +537,7 @@ TEST_F(Redirected, TheChildReadsAndWritesTheFilesAndTheProgramsHandlesStayItsOwn
   // Handle 1 is the program's standard output again, not out.txt.
   DosResult out = Int21_3D_Open("out.txt", OpenRead);
   ASSERT_TRUE(out.ok());
-  EXPECT_FALSE(SameHostFile(1, uint16_t(out.value)));
+  EXPECT_FALSE(SameFile(IdentityOfHandle(1), IdentityOfHandle(uint16_t(out.value))));
   Int21_3E_Close(uint16_t(out.value));
 }
 

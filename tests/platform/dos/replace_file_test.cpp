@@ -111,13 +111,13 @@ TEST_F(ReplaceFileTest, HandlesOfOneFileUnderAnyName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uint16_t h = Open(c.name);
-    EXPECT_EQ(SameHostFile(events, h), c.same);
-    EXPECT_EQ(SameHostFile(h, events), c.same);
+    EXPECT_EQ(SameFile(IdentityOfHandle(events), IdentityOfHandle(h)), c.same);
+    EXPECT_EQ(SameFile(IdentityOfHandle(h), IdentityOfHandle(events)), c.same);
     Int21_3E_Close(h);
   }
-  EXPECT_FALSE(SameHostFile(events, 19)) << "a handle not open";
-  EXPECT_FALSE(SameHostFile(0, 0)) << "standard input is no file";
-  EXPECT_FALSE(SameHostFile(events, 200));
+  EXPECT_FALSE(SameFile(IdentityOfHandle(events), IdentityOfHandle(19))) << "a handle not open";
+  EXPECT_FALSE(SameFile(IdentityOfHandle(0), IdentityOfHandle(0))) << "standard input is no file";
+  EXPECT_FALSE(SameFile(IdentityOfHandle(events), IdentityOfHandle(200)));
 }
 
 }  // namespace
