@@ -14,7 +14,7 @@ MAN_PAGES        := man/pivara.1 man/promo.1 man/doordemo.1
 # PIVARA is also `pivara`, the name its page has and Linux users type.
 INSTALL_LINKS    := pivara=PIVARA
 
-.PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test other-builds
+.PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test other-builds soak
 
 setup:
 	@bash scripts/setup
@@ -83,6 +83,16 @@ CRASH_KILLS ?= 200
 crash-test: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target PIVARA
 	@bash scripts/crash-test $(BUILD)/editor/PIVARA $(CRASH_KILLS)
+
+# A day of a BBS in one run, SOAK_SECONDS long: callers of every kind call
+# doordemo through systemd-socket-activate on a shared log and on logs of
+# their own, while a PIVARA in a terminal deletes, inserts and imports
+# beside an export in a loop and a program that appends records. It checks
+# every line, drop file and record at the end and stops at the first loss.
+SOAK_SECONDS ?= 60
+soak: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target soak PIVARA doordemo
+	$(BUILD)/tests/soak/soak $(SOAK_SECONDS) $(BUILD)/editor/PIVARA $(BUILD)/doordemo/doordemo examples/door
 
 bench: build
 	@bash scripts/run-bench $(BUILD)

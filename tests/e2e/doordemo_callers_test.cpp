@@ -19,6 +19,7 @@
 
 #include "tests/e2e/doordemo_session.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/activated_door.h"
 #include "tests/support/loopback.h"
 #include "tests/support/support.h"
 #include "tests/support/telnet_caller.h"
@@ -28,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* Activator = "/usr/bin/systemd-socket-activate";
-constexpr const char* NoActivator = "systemd-socket-activate is missing: scripts/setup installs the package systemd";
 constexpr int Callers = 50;
 
 std::string ReadFile(const fs::path& p) { return testsupport::ReadHostFile(p.string()); }
@@ -41,68 +40,6 @@ std::string FieldAt(const std::string& record, std::size_t offset) {
   std::size_t length = uint8_t(record[offset]);
   return record.substr(offset + 1, std::min(length, record.size() - offset - 1));
 }
-
-// A port nobody listens on just now.
-uint16_t FreePort() { return testsupport::LoopbackListener().port(); }
-
-// systemd-socket-activate listening on a loopback port, starting the
-// door for each connection; its messages go into a file.
-class ActivatedDoor {
- public:
-  ~ActivatedDoor() { Stop(); }
-  bool Start(const std::vector<std::string>& activatorOptions, const std::vector<std::string>& doorArgs,
-             const fs::path& log) {
-    port_ = FreePort();
-    std::vector<std::string> argv = {Activator};
-    argv.insert(argv.end(), activatorOptions.begin(), activatorOptions.end());
-    argv.push_back("--listen=127.0.0.1:" + std::to_string(port_));
-    argv.push_back(DOORDEMO_BINARY);
-    argv.insert(argv.end(), doorArgs.begin(), doorArgs.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execv(Activator, args.data());
-      _exit(127);
-    }
-    return pid_ > 0;
-  }
-  // Connects a caller once the activator listens.
-  bool Connect(testsupport::TelnetCaller& caller) {
-    auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
-    while (!caller.Connect(port_)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(Millis(20));
-    }
-    return true;
-  }
-  // What the activator says once its socket is there.
-  bool WaitUntilListening(const fs::path& log) {
-    auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
-    while (ReadFile(log).find("Listening on") == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(Millis(20));
-    }
-    return true;
-  }
-  uint16_t Port() const { return port_; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-};
 
 class DoorDemoPerCaller : public DoorDemoSession {
  protected:
@@ -136,14 +73,14 @@ std::string WaitForEither(testsupport::TelnetCaller& caller, const std::vector<s
 }
 
 TEST_F(DoorDemoPerCaller, FiftyCallersAtOnceEachOnANodeOfItsOwnWithItsOwnUserOnRecord) {
-  if (!fs::exists(Activator)) GTEST_SKIP() << NoActivator;
+  if (!fs::exists(testsupport::SocketActivator)) GTEST_SKIP() << testsupport::NoSocketActivator;
   for (int n = 1; n <= Callers + 1; ++n) DropFileOfNode(n);
   WriteFile(dir / "UserOn.BBS", "");  // the BBS's file, every node's record in it
-  ActivatedDoor doors;
-  ASSERT_TRUE(doors.Start({"--accept"},
+  testsupport::ActivatedDoor doors;
+  ASSERT_TRUE(doors.Start({"--accept"}, DOORDEMO_BINARY,
                           {"-N", "auto", "-S", dir.string(), "-E", (dir / "NODE*N.BBS").string(), "-L",
                            (dir / "DOOR*N.LOG").string()},
-                          dir / "activator.log"));
+                          (dir / "activator.log").string()));
 
   std::vector<std::unique_ptr<testsupport::TelnetCaller>> callers;
   for (int i = 0; i < Callers; ++i) {
@@ -223,12 +160,13 @@ TEST_F(DoorDemoPerCaller, FiftyCallersAtOnceEachOnANodeOfItsOwnWithItsOwnUserOnR
 }
 
 TEST_F(DoorDemoPerCaller, InetdHandsTheSocketOnStandardInputAndTheCallerSeesOnlyTheDoor) {
-  if (!fs::exists(Activator)) GTEST_SKIP() << NoActivator;
+  if (!fs::exists(testsupport::SocketActivator)) GTEST_SKIP() << testsupport::NoSocketActivator;
   ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
   fs::copy_file(fs::path(DOOR_EXAMPLES_DIR) / "WELCOME.ANS", dir / "WELCOME.ANS");
-  ActivatedDoor doors;
-  ASSERT_TRUE(doors.Start({"--accept", "--inetd"}, {"-H", "0", "-S", dir.string()}, dir / "activator.log"));
-  ASSERT_TRUE(doors.WaitUntilListening(dir / "activator.log")) << ReadFile(dir / "activator.log");
+  testsupport::ActivatedDoor doors;
+  ASSERT_TRUE(doors.Start({"--accept", "--inetd"}, DOORDEMO_BINARY, {"-H", "0", "-S", dir.string()},
+                          (dir / "activator.log").string()));
+  ASSERT_TRUE(doors.WaitUntilListening()) << ReadFile(dir / "activator.log");
 
   TerminalSession caller;
   Options o;
