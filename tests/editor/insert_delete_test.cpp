@@ -306,15 +306,15 @@ TEST_F(Records, AFailedDeletionLeavesTheEventFileAsItWas) {
     const char* note;
     void (*inject)();
     int exitCode;
-    bool rebuildLeft;  // a partial or whole rebuild file stays beside it
   } cases[] = {
-      {"the rebuild file cannot be created", [] { platform::InjectFault(FaultOp::Create, 1, 5); }, 5, false},
-      {"no handle is free for it", [] { platform::InjectFault(FaultOp::Create, 1, 4); }, 4, false},
-      {"the first write fails", [] { platform::InjectFault(FaultOp::Write, 1, 29); }, 29, true},
-      {"a later write fails", [] { platform::InjectFault(FaultOp::Write, 3, 29); }, 29, true},
-      {"the disk is full", [] { platform::InjectDiskFull(2, 5000); }, 101, true},
-      {"reading the event file fails", [] { platform::InjectFault(FaultOp::Read, 3, 30); }, 30, true},
-      {"the rename fails", [] { platform::InjectFault(FaultOp::Rename, 1, 5); }, 5, true},
+      {"the rebuild file cannot be created", [] { platform::InjectFault(FaultOp::Create, 1, 5); }, 5},
+      {"no handle is free for it", [] { platform::InjectFault(FaultOp::Create, 1, 4); }, 4},
+      {"the first write fails", [] { platform::InjectFault(FaultOp::Write, 1, 29); }, 29},
+      {"a later write fails", [] { platform::InjectFault(FaultOp::Write, 3, 29); }, 29},
+      {"the disk is full", [] { platform::InjectDiskFull(2, 5000); }, 101},
+      {"reading the event file fails", [] { platform::InjectFault(FaultOp::Read, 3, 30); }, 30},
+      {"putting the rebuild on the disk fails", [] { platform::InjectFault(FaultOp::Commit, 1, 29); }, 29},
+      {"the rename fails", [] { platform::InjectFault(FaultOp::Rename, 1, 5); }, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -325,7 +325,7 @@ TEST_F(Records, AFailedDeletionLeavesTheEventFileAsItWas) {
     EXPECT_EQ(DeleteInProgram(), c.exitCode);
     platform::ClearFaults();
     EXPECT_TRUE(EventFileBytes() == before) << "the event file changed";
-    EXPECT_EQ(fs::exists(dir.hostFile("PIVARA.TMP")), c.rebuildLeft);
+    EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "the rebuild file is removed on the way out";
     EXPECT_TRUE(ScreenShows("PIVARA Ver. 1.41")) << "the report";
     EXPECT_EQ(platform::host::ScriptRemaining(), 0u) << "the report waited for its key";
   }
@@ -383,13 +383,19 @@ TEST_F(Records, AFaultAtAnyStepOfADeletionLeavesTheOldOrTheNewFile) {
   }
 }
 
-TEST_F(Records, TheRebuildFileOfAFileElsewhereIsLeftBesideIt) {
+TEST_F(Records, TheRebuildFileOfAFileElsewhereIsMadeBesideIt) {
   fs::create_directory(dir.hostFile("DATEN"));
   UseEventFile(Bytes(Numbered(300)), "DATEN/EVENTS.DAT");
-  platform::InjectFault(FaultOp::Rename, 1, 5);
-  EXPECT_EQ(DeleteInProgram(), 5);
-  EXPECT_TRUE(testsupport::ReadHostFile(dir.hostFile("DATEN/PIVARA.TMP")) == Bytes(Pick(Numbered(300), Range(1, 300))));
-  EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "not in the program's directory";
+  std::string beside;
+  bool inTheProgramsDirectory = true;
+  platform::InjectBefore(FaultOp::Rename, 1, [&] {
+    beside = testsupport::ReadHostFile(dir.hostFile("DATEN/PIVARA.TMP"));
+    inTheProgramsDirectory = fs::exists(dir.hostFile("PIVARA.TMP"));
+  });
+  Script({KeyDel, "j", Ext(45)});  // Alt-X ends the program afterwards
+  EXPECT_EQ(RunPivara({editor::EventFileName}), 0);
+  EXPECT_TRUE(beside == Bytes(Pick(Numbered(300), Range(1, 300))));
+  EXPECT_FALSE(inTheProgramsDirectory);
 }
 
 TEST_F(Records, TheBarAdvancesAsTheRecordsAreCopied) {

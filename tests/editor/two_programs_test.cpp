@@ -6,6 +6,7 @@
 // result, and whoever failed did so with its report or its line, a
 // non-zero exit, and no change.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "runtime/program_end.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/key_script.h"
+#include "tests/support/fault_counting.h"
 #include "tests/support/stopped_process.h"
 
 namespace editortest {
@@ -44,7 +46,12 @@ std::vector<EventRecord> Lettered(const std::string& prefix, int n) {
 
 // A program of the table: what it runs, and what the event file holds when
 // it succeeded on the file as it was before.
-enum class Program { Delete, Import, ImportText, ImportTextBeside, Append, Cut, Rewrite };
+enum class Program {
+  Delete, Import, ImportText, ImportTextBeside, Append, Cut, Rewrite,
+  // Programs without locks that change what the deletion read, or only
+  // what the host keeps of the file.
+  RewriteDeleted, AppendHalf, AppendOneAndAHalf, Chmod, Chown, Touch, Link
+};
 
 const char* Named(Program p) {
   switch (p) {
@@ -54,7 +61,14 @@ const char* Named(Program p) {
     case Program::ImportTextBeside: return "--import-text of another file beside it";
     case Program::Append: return "appender";
     case Program::Cut: return "a program cutting the file";
-    default: return "a program rewriting a record";
+    case Program::Rewrite: return "a program rewriting a record";
+    case Program::RewriteDeleted: return "a program rewriting the deleted record";
+    case Program::AppendHalf: return "half a record appended";
+    case Program::AppendOneAndAHalf: return "a record and a half appended";
+    case Program::Chmod: return "chmod";
+    case Program::Chown: return "chown";
+    case Program::Touch: return "a new access time";
+    default: return "a second name (ln)";
   }
 }
 
@@ -93,9 +107,10 @@ class TwoPrograms : public EditorTest {
   void Fresh() {
     platform::InitDosFiles();
     platform::host::ClearScript();
-    UseEventFile(Bytes(base));
+    UseEventFile(Bytes(base) + tail);
     fs::remove(dir.hostFile("PIVARA.TMP"));
     fs::remove(dir.hostFile("OTHER.DAT"));
+    fs::remove(dir.hostFile("ZWEITER.DAT"));
   }
 
   // PIVARA's main with these arguments, as if started from the test's
@@ -144,14 +159,37 @@ class TwoPrograms : public EditorTest {
       case Program::Cut:
         code = truncate(dir.hostFile("EVENTS.DAT").c_str(), off_t(base.size() / 2 * sizeof(EventRecord))) == 0 ? 0 : 1;
         break;
-      case Program::Rewrite: {
+      case Program::Rewrite:
+      case Program::RewriteDeleted: {
         int fd = open(dir.hostFile("EVENTS.DAT").c_str(), O_WRONLY);
         std::string bytes = Bytes(Record({"Von anderer Hand"}));
-        code = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 5 * sizeof(EventRecord)) == ssize_t(bytes.size())
-                   ? 0 : 1;
+        off_t at = p == Program::Rewrite ? 5 * off_t(sizeof(EventRecord)) : 0;
+        code = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), at) == ssize_t(bytes.size()) ? 0 : 1;
         if (fd >= 0) close(fd);
         break;
       }
+      case Program::AppendHalf:
+      case Program::AppendOneAndAHalf: {
+        int fd = open(dir.hostFile("EVENTS.DAT").c_str(), O_WRONLY | O_APPEND);
+        std::string bytes = Bytes(appended).substr(0, (p == Program::AppendHalf ? 1 : 3) * sizeof(EventRecord) / 2);
+        code = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) ? 0 : 1;
+        if (fd >= 0) close(fd);
+        break;
+      }
+      case Program::Chmod:
+        code = chmod(dir.hostFile("EVENTS.DAT").c_str(), 0640) == 0 ? 0 : 1;
+        break;
+      case Program::Chown:
+        code = chown(dir.hostFile("EVENTS.DAT").c_str(), getuid(), getgid()) == 0 ? 0 : 1;
+        break;
+      case Program::Touch: {
+        const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+        code = utimensat(AT_FDCWD, dir.hostFile("EVENTS.DAT").c_str(), times, 0) == 0 ? 0 : 1;
+        break;
+      }
+      case Program::Link:
+        code = link(dir.hostFile("EVENTS.DAT").c_str(), dir.hostFile("ZWEITER.DAT").c_str()) == 0 ? 0 : 1;
+        break;
     }
     if (err) *err = testing::internal::GetCapturedStderr();
     return code;
@@ -170,6 +208,7 @@ class TwoPrograms : public EditorTest {
 
   fs::path home;
   std::vector<EventRecord> base, more, text, appended;
+  std::string tail;  // behind the records of the event file: a piece of one
 };
 
 struct Moment {
@@ -244,7 +283,8 @@ TEST_F(TwoPrograms, AFileCutOrRewrittenDuringADeletionIsNotReplacedByItsOldRecor
   // for what it holds now.
   for (int records : {kRecords, 20}) {
   for (Moment moment : {kWhileWriting, kBeforeTheRename}) {
-    for (Program other : {Program::Cut, Program::Rewrite}) {
+    for (Program other : {Program::Cut, Program::Rewrite, Program::RewriteDeleted, Program::AppendHalf,
+                          Program::AppendOneAndAHalf}) {
       SCOPED_TRACE(std::to_string(records) + " records, " + Named(other) + " " + moment.name);
       base = Numbered(records);
       Fresh();
@@ -254,20 +294,64 @@ TEST_F(TwoPrograms, AFileCutOrRewrittenDuringADeletionIsNotReplacedByItsOldRecor
       const std::string left = EventFileBytes();
       int code = deletion.Finish();
       EXPECT_TRUE(EventFileBytes() == left) << "the file as the other program left it";
-      if (other == Program::Cut && moment.op == FaultOp::Write && records == kRecords) {
-        // The copy runs into the new end: a read error, and the partial
-        // rebuild stays for the next deletion, as after any failed read.
-        EXPECT_EQ(code, 100);
-        ASSERT_EQ(Run(Program::Delete), 0);
-        std::vector<EventRecord> cut(base.begin() + 1, base.begin() + records / 2);
-        EXPECT_TRUE(EventFileBytes() == Bytes(cut));
-      } else {
-        EXPECT_EQ(code, kSharingViolation) << "the deletion ends with its report";
-      }
+      // Also where the copy runs into the new end of a file cut under it.
+      EXPECT_EQ(code, kSharingViolation) << "the deletion ends with its report";
       EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "no rebuild file left";
     }
   }
   }
+}
+
+// What changes only what the host keeps of the file (its mode, owner,
+// times, names) is no rewrite, and whole records appended are carried
+// over, also behind a piece of a record at the end of the file, which the
+// deletion drops.
+TEST_F(TwoPrograms, AHarmlessChangeOrAnAppendDuringADeletionIsNoRewrite) {
+  for (const std::string& piece : {std::string(), std::string(100, 'x')}) {
+    for (Moment moment : {kWhileWriting, kBeforeTheRename}) {
+      for (Program other : {Program::Chmod, Program::Chown, Program::Touch, Program::Link, Program::Append}) {
+        SCOPED_TRACE(std::string(Named(other)) + " " + moment.name +
+                     (piece.empty() ? "" : ", the file ending in a piece of a record"));
+        tail = piece;
+        Fresh();
+        Stopped deletion([&] { return Run(Program::Delete); }, moment.op, moment.nth);
+        ASSERT_TRUE(deletion.WaitUntilStopped());
+        ASSERT_EQ(Run(other), 0);
+        EXPECT_EQ(deletion.Finish(), 0);
+        EXPECT_TRUE(EventFileBytes() == Bytes(ResultOf(Program::Delete, ResultOf(other, base))))
+            << EventFileBytes().size() << " bytes";
+        EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP")));
+      }
+    }
+  }
+}
+
+// A program that goes on appending while the deletion looks at the file a
+// last time: the records read are looked at once, by their checksum, and
+// only what was appended since is read each round.
+TEST_F(TwoPrograms, UnderASteadyAppenderTheLastLookReadsTheFileOnce) {
+  const std::string onePiece = Bytes(Record({"Angehängt"}));
+  auto readsInTheLook = [&](int appends) {
+    Fresh();
+    int left = appends;
+    std::function<void()> appendAndAgain = [&] {
+      if (left == appends) testsupport::CountCalls(FaultOp::Read);
+      if (left-- <= 0) return;
+      int fd = open(dir.hostFile("EVENTS.DAT").c_str(), O_WRONLY | O_APPEND);
+      EXPECT_EQ(write(fd, onePiece.data(), onePiece.size()), ssize_t(onePiece.size()));
+      close(fd);
+      platform::InjectBefore(FaultOp::Rename, 1, appendAndAgain);
+    };
+    platform::InjectBefore(FaultOp::Rename, 1, appendAndAgain);
+    EXPECT_EQ(Run(Program::Delete), 0);
+    std::string expected = Bytes(ResultOf(Program::Delete, base));
+    for (int i = 0; i < appends; ++i) expected += onePiece;
+    EXPECT_TRUE(EventFileBytes() == expected) << appends << " records appended";
+    return testsupport::CallsCounted(FaultOp::Read);
+  };
+  const int alone = readsInTheLook(0);  // the record view's read after it
+  const int appends = 6;
+  EXPECT_LE(readsInTheLook(appends) - alone, 1 + appends) << "one look at the records read, one read per append";
 }
 
 // The deletion that gives way names the file in its plain line, as every
