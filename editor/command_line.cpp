@@ -51,6 +51,10 @@ constexpr std::string_view kEnvironmentHelp =
     "  TERM      the terminal, as terminfo names it\n"
     "  COMSPEC   the interpreter of ALT-J (Z:\\COMMAND.COM: $SHELL, else /bin/sh)\n"
     "  TEMP      where ALT-J swaps the editor out (also TMP, TEMP4DOS, TMPARC)\n";
+// The keys that the key bar and the F1 help, which keep the DOS program's, leave out.
+constexpr std::string_view kKeysHelp =
+    "Keys besides those of F1:\n"
+    "  ALT-L     the list of all events: type to find one, Enter goes there\n";
 
 // The options as the run time hands the arguments to the program; operand
 // indices count as ParamStr does.
@@ -77,7 +81,7 @@ void ShowLinuxHelp() {
   std::string text = "\nOn Linux also:\n";
   text += RunsInstalled() ? "  Without a name PIVARA.DAT in the current directory is used.\n"
                           : "  Without a name PIVARA.DAT beside the program (in its build folder) is used.\n";
-  text += rt::OptionsHelp(PivaraOptions) + std::string(kEnvironmentHelp);
+  text += rt::OptionsHelp(PivaraOptions) + std::string(kEnvironmentHelp) + std::string(kKeysHelp);
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }

@@ -34,6 +34,8 @@ TEST_F(PivaraOptions, HelpStaysOnTheTerminalAndCreatesNothing) {
       "  TERM ",
       "  COMSPEC ",
       "  TEMP ",
+      "Keys besides those of F1:",
+      "  ALT-L ",
   };
   for (const char* option : {"/?", "--help", "-h"}) {
     SCOPED_TRACE(option);
