@@ -7,6 +7,12 @@ namespace platform {
 
 namespace {
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// A time in the future (a file touched ahead) is not waited for.
+constexpr int MostTicksToWait = 3;
 }  // namespace
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -22,7 +28,7 @@ FileIdentity IdentityOfHostName(const std::string& host) {
 
 bool FileStamp::operator==(const FileStamp& o) const {
   return (SameFile(file, o.file) || (!file.known && !o.file.known)) && size == o.size &&
-         SameTime(modified, o.modified) && SameTime(changed, o.changed);
+         SameTime(modified, o.modified);
 }
 
 FileStamp StampOf(uint16_t handle) {
@@ -33,8 +39,19 @@ FileStamp StampOf(uint16_t handle) {
   s.file = IdentityOf(st);
   s.size = int64_t(st.st_size);
   s.modified = st.st_mtim;
-  s.changed = st.st_ctim;
   return s;
+}
+
+FileStamp SettledStampOf(uint16_t handle) {
+  timespec tick;
+  if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) tick = timespec{0, 10000000};
+  for (int waited = 0;; ++waited) {
+    FileStamp s = StampOf(handle);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (s.size < 0 || Before(s.modified, now) || waited == MostTicksToWait) return s;
+    nanosleep(&tick, nullptr);
+  }
 }
 
 bool NameLeadsTo(std::string_view name, uint16_t handle) {

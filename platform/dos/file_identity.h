@@ -25,17 +25,24 @@ FileIdentity IdentityOf(const struct stat& st);
 FileIdentity IdentityOfHostName(const std::string& host);
 // The file behind a DOS handle: IdentityOfHandle in platform/dos/dos_files.h.
 
-// Which host file an open handle is, and its length and times as the host
-// tells them now. A write by any program, one without locks too, changes
-// the length or the times.
+// What a rewrite of an open file changes, by any program, one without
+// locks too: which host file it is, its length or its modification time.
+// A change of mode, owner, links or access time is no rewrite and changes
+// none of them.
 struct FileStamp {
   FileIdentity file;
   int64_t size = -1;  // -1: the handle is no open file
   timespec modified{};
-  timespec changed{};
   bool operator==(const FileStamp& o) const;
 };
 FileStamp StampOf(uint16_t handle);
+// StampOf, taken once the host's clock has passed the file's modification
+// time. The host counts that time in ticks of its clock (a few
+// milliseconds): a write in the same tick as the one before leaves the time
+// as it was, and a stamp taken in that tick would miss it. So a reader that
+// takes this stamp before it reads and StampOf after it sees every write
+// made meanwhile. Waits a tick or two at most.
+FileStamp SettledStampOf(uint16_t handle);
 // Whether the DOS name leads, without a link, to the very file open under
 // handle.
 bool NameLeadsTo(std::string_view name, uint16_t handle);
