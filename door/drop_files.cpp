@@ -84,8 +84,11 @@ void WriteDropFile() {
     rt::File f;
     error = OpenShared(f, ExitInfoPath, ReadWriteDenyAll, uint16_t(DropFileSize));
     if (error == platform::DosError::FileNotFound) {
-      rt::Rewrite(f, uint16_t(DropFileSize));
+      // Never over a drop file that another node made meanwhile.
+      rt::RewriteNew(f, uint16_t(DropFileSize));
       error = rt::IOResult();
+      if (error == platform::DosError::FileExists)
+        error = OpenShared(f, ExitInfoPath, ReadWriteDenyAll, uint16_t(DropFileSize));
     }
     if (error == 0) {
       SetImageString(drop::WriteTime, drop::TimeLen, strutil::TimeString(false, false));

@@ -91,14 +91,16 @@ extern bool DropFileLoaded;       // the image holds a drop file
 extern bool DropFileWritten;      // written back at least once
 
 // Reads the image; a time left of 0 becomes 1, AnsiMode and AvatarMode are
-// taken from it. A file that cannot be opened, or holds fewer than 2363
+// taken from it. A file another node holds is waited for a moment
+// (OpenShared). A file that cannot be opened, or holds fewer than 2363
 // bytes, ends the program (exit code 0) after "■ Error opening
 // EXITINFO.BBS! (READ)".
 void ReadDropFile();
 // Writes the image back with the time of writing; without a loaded image
 // the program ends at once (exit code 0). A missing file is created (the
-// door may run on a DOOR32.SYS alone); one that cannot be opened ends the
-// program with exit code 0 after a message.
+// door may run on a DOOR32.SYS alone), never one another node made
+// meanwhile; one another node holds is waited for; one that cannot be
+// opened ends the program with exit code 0 after a message.
 void WriteDropFile();
 
 // Back to the start: an empty image, nothing loaded or written.

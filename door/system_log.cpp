@@ -3,6 +3,7 @@
 #include "door/door_core.h"
 #include "door/door_files.h"
 #include "door/language.h"
+#include "platform/dos/dos_errors.h"
 #include "strutil/strutil.h"
 
 namespace door {
@@ -28,13 +29,18 @@ int LogLine(std::string_view text) {
   Unchecked unchecked;
   rt::File f;
   std::string path = LogFilePath();
-  if (OpenShared(f, path, ReadWriteDenyWrite, 1) == 0) {
-    rt::Seek(f, rt::FileSize(f));
-  } else {
+  int error = OpenShared(f, path, ReadWriteDenyWrite, 1);
+  if (error == platform::DosError::FileNotFound) {
+    // Only a log that is not there is made: another node may make it at
+    // the same moment, and then the line goes behind that node's.
     rt::Assign(f, path);
-    rt::Rewrite(f, 1);
+    rt::RewriteNew(f, 1);
+    error = rt::IOResult();
+    if (error == platform::DosError::FileExists) error = OpenShared(f, path, ReadWriteDenyWrite, 1);
   }
-  int error = rt::IOResult();
+  if (error != 0) return error;
+  rt::Seek(f, rt::FileSize(f));
+  error = rt::IOResult();
   if (error == 0) {
     rt::BlockWrite(f, line.data(), uint16_t(line.size()));
     error = rt::IOResult();

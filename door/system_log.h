@@ -19,7 +19,9 @@ extern uint8_t LogStyle;
 std::string LogFilePath();
 // Appends "> ", [date "DD-Mon" and a space,] the time "HH:MM:SS", a space,
 // ["RA" and the node in two digits, a space | a space,] text, CR LF. A log
-// that cannot be opened is created. Returns the DOS error code (0 = done).
+// that is not there is created; one that another node holds is waited for
+// (OpenShared). Returns the DOS error code (0 = done); a log that cannot
+// be opened is left as it is.
 int LogLine(std::string_view text);
 
 void ResetSystemLog();
