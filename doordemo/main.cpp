@@ -4,6 +4,7 @@
 
 #include "door/door_core.h"
 #include "door/remote_start.h"
+#include "door/system_log.h"
 #include "doordemo/demo.h"
 #include "doordemo/options.h"
 #include "doordemo/setup.h"
@@ -57,6 +58,7 @@ void Body() {
   setup.config.inactivityHook = doordemo::InactivityHook;
   setup.config.minuteHook = doordemo::MinuteHook;
   door::StartRemoteMode(setup.config);
+  for (const std::string& note : setup.passedOver) door::LogLine(note);
   doordemo::RunDemo();
 }
 

@@ -28,16 +28,15 @@ bool IsDirectory(const std::string& name) {
   return r.ok() && (r.value & platform::AttrDirectory);
 }
 
-// -1 when the file is missing (or no file).
+// -1 when the file is missing (or no file). Read from the directory, not
+// by an open: another node may hold the file just now.
 long FileSize(const std::string& name) {
   platform::DosResult r = platform::Int21_4300_GetAttributes(name);
   if (!r.ok() || (r.value & platform::AttrDirectory)) return -1;
-  platform::DosResult open = platform::Int21_3D_Open(name, platform::OpenRead);
-  if (!open.ok()) return -1;
-  uint16_t handle = uint16_t(open.value);
-  platform::DosResult end = platform::Int21_42_Seek(handle, platform::SeekEnd, 0);
-  platform::Int21_3E_Close(handle);
-  return end.ok() ? long(end.value) : -1;
+  platform::FindData found;
+  if (!platform::Int21_4E_FindFirst(name, platform::AttrHidden | platform::AttrSystem | platform::AttrReadOnly, found).ok())
+    return -1;
+  return long(found.size);
 }
 
 // A file in a directory, with the directory's own kind of separator.
@@ -61,7 +60,7 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
     return false;
   }
   int node = options.node;
-  if (options.autoNode && !(node = door::TakeFreeNode(c.systemDir, error))) return false;
+  if (options.autoNode && !(node = door::TakeFreeNode(c.systemDir, error, setup.passedOver))) return false;
   // A name of one node needs to know the node before DOOR32.SYS is read.
   auto forNode = [&](const std::string& given, const char* option, std::string& name) {
     name = Dos(given);

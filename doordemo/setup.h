@@ -2,6 +2,7 @@
 // connection checked before anything reaches the caller.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "door/door32_sys.h"
 #include "door/remote_start.h"
@@ -17,6 +18,8 @@ struct Setup {
   // Started for one caller (inetd, systemd, a BBS's pseudo-terminal): no
   // sysop at a local screen, which may be the caller's line itself.
   bool unattended = false;
+  // Node files -N auto passed over, for the log.
+  std::vector<std::string> passedOver;
 };
 
 // false and a one-line reason when the system directory, the drop file
