@@ -4,7 +4,8 @@
 // launcher's result as four hexadecimal digits on a line of its own (a
 // line end first when the child's output stopped inside a line).
 //   launch "DIR /W"      launch "C:\UTIL\LIST.COM README.TXT"      launch ""
-// The arguments are joined by blanks into the one command line.
+// The arguments are joined by blanks into the one command line; --help
+// alone shows how.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -14,12 +15,41 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "launcher/run_command.h"
 #include "platform/host/terminal_modes.h"
 #include "runtime/program_end.h"
 
 namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: launch COMMAND LINE...\n"
+    "Runs one DOS command line through PIVARA's program launcher on the virtual\n"
+    "PC, its memory swapped out meanwhile as for ALT-J, and prints the launcher's\n"
+    "result as four hexadecimal digits (00cc: the program ended with exit code cc).\n"
+    "The arguments are joined by blanks into the one line.\n"
+    "\n"
+    "  launch \"\"                          the interpreter alone, until exit\n"
+    "  launch \"dir\"                       through the interpreter: /C dir\n"
+    "  launch \"C:\\util\\list.com a.txt\"    a program with a path runs directly\n"
+    "  launch \"sort <in.txt >out.txt\"     redirections done by the launcher\n"
+    "\n"
+    "Folders: \\ and / both separate them in the name of the program to run and in\n"
+    "every name a program gives DOS. In the file name of a redirection (<, >, >>,\n"
+    ">&) and in COMSPEC, / ends the name, as DOS reads it there (so do blank, tab\n"
+    "and ; , = + \" [ ] | < >): launch 'echo x >nodir/y.txt' writes \"x /y.txt\" into\n"
+    "a file named nodir. Write \\ there: launch 'echo x >nodir\\y.txt'.\n"
+    "\n"
+    "Environment: COMSPEC (the interpreter, Z:\\COMMAND.COM: $SHELL, else /bin/sh),\n"
+    "PATH, TEMP (also TMP, TEMP4DOS, TMPARC: where the swap file may go), DOSPC\n"
+    "(the virtual PC, e.g. ems=0,xms=0).\n";
+
+bool AsksForHelp(int argc, char** argv) {
+  if (argc != 2) return false;
+  std::string_view a = argv[1];
+  return a == "--help" || a == "-h";
+}
 
 // How long a terminal may take to say where its cursor is; one that says
 // nothing is taken to stand at the start of a line.
@@ -90,4 +120,11 @@ void LaunchBody() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rt::RunProgram(argc, argv, LaunchBody); }
+int main(int argc, char** argv) {
+  // Alone on the line: no DOS command is called so.
+  if (AsksForHelp(argc, argv)) {
+    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+    return 0;
+  }
+  return rt::RunProgram(argc, argv, LaunchBody);
+}

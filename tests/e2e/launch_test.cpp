@@ -101,6 +101,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "[C:\\TMP\\IN.TXT][a  b][$HOME]\n", "0000"}),
     [](const ::testing::TestParamInfo<LaunchCase>& i) { return std::string(i.param.name); });
 
+// In a redirection / ends the file name, as DOS reads it there, and what
+// follows goes to the program; \ separates the folders. The help says so.
+TEST_F(PivaraSession, LaunchEndsARedirectionsNameAtASlashAndItsHelpSaysSo) {
+  std::filesystem::create_directory(dir / "sub");
+  Options options;
+  options.unset = {"COMSPEC", "DOSPC"};
+  struct {
+    const char* line;
+    const char* result;
+  } cases[] = {
+      {"echo x >nodir/y.txt", "0000"},
+      {"echo z >sub\\y.txt", "0000"},
+      {"echo w >sub/z.txt", "0605"},  // the folder sub itself, which cannot be written
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(Launch({c.line}, options, LAUNCH_BINARY));
+    ASSERT_EQ(ExitCode(), 0);
+    EXPECT_TRUE(term->Snapshot().Contains(c.result)) << term->Snapshot().Dump();
+  }
+  EXPECT_EQ(Read("nodir"), "x /y.txt\n");
+  EXPECT_EQ(Read("sub/y.txt"), "z\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "z.txt"));
+
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    Options tall;
+    tall.rows = 40;
+    ASSERT_TRUE(Launch({option}, tall, LAUNCH_BINARY));
+    ASSERT_EQ(ExitCode(), 0);
+    const Screen& s = term->Snapshot();
+    EXPECT_TRUE(s.Contains("Usage: launch COMMAND LINE...")) << s.Dump();
+    EXPECT_TRUE(s.Contains("launch 'echo x >nodir/y.txt' writes \"x /y.txt\" into")) << s.Dump();
+    EXPECT_FALSE(s.Contains("0000")) << "nothing ran\n" << s.Dump();
+  }
+}
+
 TEST_F(PivaraSession, LaunchRefusesABadMachineProfileBeforeRunningAnything) {
   Options options;
   options.env["DOSPC"] = "ems=lots";
