@@ -166,11 +166,19 @@ void TakeBackPiece(File& f, uint32_t start, uint64_t put) {
   platform::Int21_40_Write(uint16_t(f.handle), nullptr, 0);
 }
 
+// 0, or 32 when the file writes only under its name and the name now leads
+// elsewhere.
+uint16_t StillUnderItsName(const File& f) {
+  if (!f.writesUnderItsName || platform::NameLeadsTo(f.name, uint16_t(f.handle))) return 0;
+  return platform::SharingViolation;
+}
+
 // Writes the waiting bytes; 0, the DOS error, or 101 when the disk took
 // fewer of them. They are gone from the buffer either way.
 uint16_t WriteWaiting(File& f) {
   if (!f.io.waiting) return 0;
-  uint16_t error = PlaceHandle(f, f.io.start);
+  uint16_t error = StillUnderItsName(f);
+  if (!error) error = PlaceHandle(f, f.io.start);
   if (!error) {
     uint64_t put = WriteBytes(f, f.io.bytes.get(), f.io.length, error);
     if (!error && put < f.io.length) {
@@ -224,21 +232,22 @@ bool Length(File& f, uint32_t& size, const void* caller) {
   return true;
 }
 
-enum class OpenHow : uint8_t { Existing, Create, CreateNew };
+enum class OpenHow : uint8_t { Existing, Unshared, Create, CreateNew };
 
 void Open(File& f, uint16_t recSize, OpenHow how, const void* caller) {
-  bool create = how != OpenHow::Existing;
+  bool create = how == OpenHow::Create || how == OpenHow::CreateNew;
   if (!f.assigned) return Fail(NotAssigned, caller, f.name);
   uint16_t error = IsOpen(f) ? EmptyBuffer(f) : 0;
   CloseQuietly(f);
   if (error) return Fail(error, caller, f.name);
   platform::DosResult r = how == OpenHow::Create      ? platform::Int21_3C_Create(f.name, 0)
                           : how == OpenHow::CreateNew ? platform::Int21_5B_CreateNew(f.name, 0)
+                          : how == OpenHow::Unshared  ? platform::OpenUnshared(f.name)
                                                       : platform::Int21_3D_Open(f.name, FileMode);
   if (!r.ok()) return Fail(r.error, caller, f.name);
   f.handle = int(r.value);
   f.recSize = recSize;
-  f.state = create ? FileState::InOut : StateForMode(FileMode);
+  f.state = create ? FileState::InOut : how == OpenHow::Unshared ? FileState::Input : StateForMode(FileMode);
   f.io.length = 0;
   f.io.pos = 0;
   f.io.handlePos = 0;
@@ -287,6 +296,11 @@ void Assign(File& f, std::string_view name) {
 RT_ENTRY void Reset(File& f, uint16_t recSize) {
   const void* at = RT_CALLER;
   if (!Skip(at)) Open(f, recSize, OpenHow::Existing, at);
+}
+
+RT_ENTRY void ResetUnshared(File& f, uint16_t recSize) {
+  const void* at = RT_CALLER;
+  if (!Skip(at)) Open(f, recSize, OpenHow::Unshared, at);
 }
 
 RT_ENTRY void Rewrite(File& f, uint16_t recSize) {
@@ -365,6 +379,7 @@ RT_ENTRY void Truncate(File& f) {
   if (!IsOpen(f)) return Fail(NotOpen, at, f.name);
   if (f.state == FileState::Input) return Fail(NotForOutput, at, f.name);
   if (uint16_t error = EmptyBuffer(f)) return Fail(error, at, f.name);
+  if (uint16_t error = StillUnderItsName(f)) return Fail(error, at, f.name);
   if (uint16_t error = PlaceHandle(f, f.io.pos)) return Fail(error, at, f.name);
   platform::DosResult r = platform::Int21_40_Write(uint16_t(f.handle), nullptr, 0);
   if (!r.ok()) Fail(r.error, at, f.name);
@@ -459,6 +474,7 @@ RT_ENTRY void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* 
     return;
   }
   if (uint16_t error = EmptyBuffer(f)) return Fail(error, at, f.name);
+  if (uint16_t error = StillUnderItsName(f)) return Fail(error, at, f.name);
   if (uint16_t error = PlaceHandle(f, io.pos)) return Fail(error, at, f.name);
   uint16_t error;
   uint32_t start = io.pos;

@@ -74,6 +74,10 @@ struct File {
   int handle = -1;   // DOS handle while open
   uint16_t recSize = 128;
   FileState state = FileState::Closed;
+  // Writes only while the name still leads to the file it opened, not to
+  // one another program put in its place meanwhile: else DOS error 32, and
+  // nothing of the write reaches either file.
+  bool writesUnderItsName = false;
   FileBuffer io;
 
   File() = default;
@@ -88,6 +92,12 @@ void Rewrite(File& f, uint16_t recSize = 128);  // creates or truncates
 // Creates a file that must not exist yet (DOS 5Bh): whatever stands under
 // the name, a link included, is never followed or truncated (error 80).
 void RewriteNew(File& f, uint16_t recSize = 128);
+// Reset for reading only, as a program outside DOS reads (OpenUnshared):
+// no sharing locks, so it stands against no other open, however long the
+// file stays open. What it reads may change meanwhile: compare
+// platform::SettledStampOf before the reading with platform::StampOf
+// after it.
+void ResetUnshared(File& f, uint16_t recSize = 128);
 void Close(File& f);
 void Seek(File& f, int32_t record);
 int32_t FilePos(File& f);
@@ -126,6 +136,7 @@ struct TypedFile : File {};
 template <class T> void Reset(TypedFile<T>& f) { Reset(static_cast<File&>(f), sizeof(T)); }
 template <class T> void Rewrite(TypedFile<T>& f) { Rewrite(static_cast<File&>(f), sizeof(T)); }
 template <class T> void RewriteNew(TypedFile<T>& f) { RewriteNew(static_cast<File&>(f), sizeof(T)); }
+template <class T> void ResetUnshared(TypedFile<T>& f) { ResetUnshared(static_cast<File&>(f), sizeof(T)); }
 // The language's Read(f, r) and Write(f, r) of a typed file, in a family of
 // their own so that they never read as the console's Write.
 namespace file {

@@ -8,7 +8,9 @@
 namespace platform {
 
 // Commit is 68h, the one call that puts a file's data on the disk.
-enum class FaultOp : uint8_t { Create, Open, Read, Write, Close, Rename, Delete, Commit };
+// SharingRetry is an open or create refused for sharing that is about to be
+// tried again (440Bh): a fault there ends the tries with its error.
+enum class FaultOp : uint8_t { Create, Open, Read, Write, Close, Rename, Delete, Commit, SharingRetry };
 
 // The nth call of op from now on (1 = the next one) fails with error and
 // changes nothing. Create counts 3Ch, 5Ah and 5Bh.

@@ -206,6 +206,7 @@ void InitDosFiles() {
   rememberedAttributes.clear();
   ResetDosNames();
   ClearFaults();
+  Int21_440B_SetSharingRetry(DefaultSharingPause, DefaultSharingRetries);
   ready = true;
 }
 
@@ -252,7 +253,9 @@ DosResult Int21_5A_CreateUnique(std::string& path, uint16_t attributes) {
   return DosFail(DosError::AccessDenied);
 }
 
-DosResult Int21_3D_Open(std::string_view name, uint8_t mode) {
+namespace {
+// 3Dh, with or without the sharing locks.
+DosResult OpenExisting(std::string_view name, uint8_t mode, bool shared) {
   EnsureReady();
   uint8_t access = mode & 7;
   if (access > OpenReadWrite || (mode & 8) || ((mode >> 4) & 7) > 4) return DosFail(DosError::InvalidAccess);
@@ -271,12 +274,17 @@ DosResult Int21_3D_Open(std::string_view name, uint8_t mode) {
   if (fd < 0 && access == OpenWrite && error == DosError::AccessDenied) fd = OpenDosHostFile(p.host, O_WRONLY, error);
   if (fd < 0) return DosFail(error);
   bool readOnlyFile = (mode & ShareModeMask) == ShareCompatibility && access == OpenRead && IsReadOnly(p.host);
-  if (uint16_t busy = TakeSharingLocks(fd, mode, readOnlyFile)) {
+  if (uint16_t busy = shared ? TakeSharingLocks(fd, mode, readOnlyFile) : 0) {
     close(fd);
     return DosFail(busy);
   }
   return OpenHandle(fd, mode, p.host);
 }
+}  // namespace
+
+DosResult Int21_3D_Open(std::string_view name, uint8_t mode) { return OpenExisting(name, mode, true); }
+
+DosResult OpenUnshared(std::string_view name) { return OpenExisting(name, OpenRead | ShareDenyNone, false); }
 
 DosResult Int21_3E_Close(uint16_t handle) {
   if (!EntryOf(handle)) return DosFail(DosError::InvalidHandle);

@@ -78,6 +78,13 @@ DosResult Int21_68_Commit(uint16_t handle);
 // readable and writable by its owner only (as 5Ah makes its files).
 DosResult CreateNewPrivate(std::string_view name, uint16_t attributes = 0);
 
+// No DOS service does this: 3Dh for reading only, as a program outside DOS
+// reads (cat): without sharing locks, so that it stands against no other
+// open, however long it is held, and no open stands against it. What it
+// reads may change meanwhile; SettledStampOf before the reading and StampOf
+// after it tell whether it did (platform/dos/file_identity.h).
+DosResult OpenUnshared(std::string_view name);
+
 // No DOS service does these. 3Fh and 40h for counts beyond 64 KB, in one
 // call of the host where it takes them; faults are counted as 3Fh and 40h.
 DosResult LargeRead(uint16_t handle, void* buffer, uint32_t count);
@@ -116,7 +123,7 @@ FileIdentity IdentityOfHandle(uint16_t handle);
 
 // Closes every open file and starts afresh: the current PSP's own job
 // file table with the five standard handles, no attributes remembered,
-// current drive C:, no faults.
+// current drive C:, no faults, DOS's own sharing retry.
 void InitDosFiles();
 
 // ---- Remembered attributes ------------------------------------------------

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
@@ -52,9 +54,20 @@ bool HeldByOthers(int fd, off_t at, off_t length) {
 }
 
 bool NoLocksHere(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
-}  // namespace
 
-uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile) {
+uint16_t sharingRetries = DefaultSharingRetries, sharingPause = DefaultSharingPause;
+
+void PauseBeforeRetry() {
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_nsec += long(sharingPause % 1000) * 1000000L;
+  until.tv_sec += sharingPause / 1000 + until.tv_nsec / 1000000000L;
+  until.tv_nsec %= 1000000000L;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+uint16_t TryToTakeLocks(int fd, uint8_t mode, bool readOnlyFile) {
   const uint8_t access = mode & 7;
   uint8_t share = mode & ShareModeMask;
   const bool compatOpen = share == ShareCompatibility;
@@ -95,6 +108,23 @@ uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile) {
     refused = compatOpen ? SharingViolation : DosError::AccessDenied;
   }
   if (refused) Place(fd, F_UNLCK, LockBase, 0);
+  return refused;
+}
+}  // namespace
+
+DosResult Int21_440B_SetSharingRetry(uint16_t pause, uint16_t retries) {
+  sharingPause = pause;
+  sharingRetries = retries;
+  return DosOk();
+}
+
+uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile) {
+  uint16_t refused = TryToTakeLocks(fd, mode, readOnlyFile);
+  for (uint16_t tried = 0; refused && tried < sharingRetries; ++tried) {
+    if (uint16_t fault = TakeFault(FaultOp::SharingRetry)) return fault;
+    PauseBeforeRetry();
+    refused = TryToTakeLocks(fd, mode, readOnlyFile);
+  }
   return refused;
 }
 

@@ -21,13 +21,20 @@
 // exclude each other give error 5, as DOS gives it. A host file system
 // without such locks shares without checks, as DOS without SHARE.
 //
+// A refusal is tried again a few times before it is reported, as SHARE
+// did (440Bh sets how often): an open another program holds for a moment
+// then succeeds.
+//
 // Programs that do not use these services (cat, an editor) take no locks
-// and are not stopped: what they may have done to an open file shows in
+// and are not stopped, nor is a reader of ours that opens as they do
+// (OpenUnshared): what they may have done to an open file shows in
 // its stamp (platform/dos/file_identity.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/dos/dos_errors.h"
 
 namespace platform {
 
@@ -41,11 +48,20 @@ constexpr uint8_t ShareModeMask = 0x70;
 
 constexpr uint16_t SharingViolation = 32;
 
+// DOS's own: a refused open is tried 3 more times, with a pause of 1
+// between the tries.
+constexpr uint16_t DefaultSharingRetries = 3, DefaultSharingPause = 1;
+// Sets how often an open or create that the sharing refuses is tried again
+// (retries) and the pause before each try. A pause counts milliseconds
+// here, where DOS counted rounds of an empty loop. Always succeeds.
+DosResult Int21_440B_SetSharingRetry(uint16_t pause, uint16_t retries);
+
 // Takes the sharing locks of a new open of fd: access 0-2 and the sharing
 // mode from mode, readOnlyFile when the file has the read-only attribute.
 // 0 when the open may stand (fd keeps its locks until it is closed), else
-// the DOS error, and fd holds none of them. A descriptor open for writing
-// only cannot hold a shared lock; its opening is then not seen by others.
+// the DOS error, and fd holds none of them; a refusal is tried again as
+// 440Bh set. A descriptor open for writing only cannot hold a shared lock;
+// its opening is then not seen by others.
 uint16_t TakeSharingLocks(int fd, uint8_t mode, bool readOnlyFile);
 
 // The sharing locks of a create (compatibility mode, reading and writing)

@@ -10,6 +10,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_sharing.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
 
@@ -317,6 +318,74 @@ TEST_F(Files, SharingBitsInFileModeAreAccepted) {
   rt::BlockWrite(f, "A", 1);
   rt::Close(f);
   EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("shared.dat")), "A123456789");
+}
+
+TEST_F(Files, AFileThatWritesUnderItsNameWritesNothingOnceAnotherFileTookTheName) {
+  struct Case {
+    const char* name;
+    bool underItsName;
+    void (*before)(rt::File&);  // while the name still leads to the file
+    void (*after)(rt::File&);   // once another file has taken it
+    int error;
+    std::string old;  // what the file renamed away then holds
+  } cases[] = {
+      {"a write", true, [](rt::File&) {}, [](rt::File& f) { rt::BlockWrite(f, "A", 1); }, 32, "0123456789"},
+      {"a write that waited in the buffer", true,
+       [](rt::File& f) {
+         rt::BlockWrite(f, "A", 1);
+         rt::BlockWrite(f, "B", 1);
+       },
+       [](rt::File& f) { rt::Close(f); }, 32, "A123456789"},
+      {"a cut", true, [](rt::File& f) { rt::Seek(f, 4); }, [](rt::File& f) { rt::Truncate(f); }, 32, "0123456789"},
+      {"a file not bound to its name writes into the file it holds", false, [](rt::File&) {},
+       [](rt::File& f) { rt::BlockWrite(f, "A", 1); }, 0, "A123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteHostFile(dir.hostFile("events.dat"), "0123456789");
+    std::filesystem::remove(dir.hostFile("old.dat"));
+    std::filesystem::create_hard_link(dir.hostFile("events.dat"), dir.hostFile("old.dat"));
+    rt::File f;
+    rt::Assign(f, "EVENTS.DAT");
+    f.writesUnderItsName = c.underItsName;
+    rt::Reset(f, 1);
+    c.before(f);
+    // Another program copies the file and renames the copy over it.
+    testsupport::WriteHostFile(dir.hostFile("copy.dat"), "copied");
+    std::filesystem::rename(dir.hostFile("copy.dat"), dir.hostFile("events.dat"));
+    rt::IOChecking = false;
+    c.after(f);
+    EXPECT_EQ(rt::IOResult(), c.error);
+    rt::IOChecking = true;
+    if (f.state != rt::FileState::Closed) rt::Close(f);
+    EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("events.dat")), "copied");
+    EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("old.dat")), c.old);
+  }
+}
+
+TEST_F(Files, AFileResetUnsharedIsReadBesideAnyOpenAndStandsAgainstNone) {
+  testsupport::WriteHostFile(dir.hostFile("held.dat"), "0123456789");
+  rt::File held, reader;
+  rt::Assign(held, "held.dat");
+  rt::FileMode = platform::ShareDenyAll | platform::OpenReadWrite;
+  rt::Reset(held, 1);
+  rt::FileMode = platform::OpenReadWrite;
+  rt::Assign(reader, "held.dat");
+  rt::ResetUnshared(reader, 1);
+  EXPECT_EQ(reader.state, rt::FileState::Input);
+  char bytes[10];
+  rt::BlockRead(reader, bytes, 10);
+  EXPECT_EQ(std::string(bytes, 10), "0123456789");
+  rt::IOChecking = false;
+  rt::BlockWrite(reader, "x", 1);
+  EXPECT_EQ(rt::IOResult(), 105) << "for reading only";
+  rt::IOChecking = true;
+  rt::Close(held);
+  // Held by the reader, the file opens in compatibility mode and deny all.
+  rt::FileMode = platform::ShareDenyAll | platform::OpenReadWrite;
+  rt::Reset(held, 1);
+  rt::Close(held);
+  rt::Close(reader);
 }
 
 TEST_F(Files, EraseAndRenameWorkOnTheAssignedName) {

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_files.h"
 #include "tests/platform/dos/dos_fixture.h"
 #include "tests/support/stopped_process.h"
@@ -192,6 +194,80 @@ TEST_F(DosSharing, ACreateMeetingAnOpenFileLeavesItWhole) {
   // The created file is held in compatibility mode.
   OtherProcess late(Shared(), ShareDenyNone | OpenRead);
   EXPECT_EQ(late.error(), SharingViolation);
+}
+
+TEST_F(DosSharing, ARefusalIsTriedAgainAsOftenAs440BSays) {
+  OtherProcess other(Shared(), ShareCompatibility | OpenReadWrite);
+  ASSERT_EQ(other.error(), 0);
+  int tries = 0;
+  auto countTries = [&](int most) {
+    tries = 0;
+    for (int nth = 1; nth <= most; ++nth) InjectBefore(FaultOp::SharingRetry, nth, [&] { ++tries; });
+  };
+  countTries(10);
+  EXPECT_EQ(Open(OpenReadWrite), SharingViolation);
+  EXPECT_EQ(tries, DefaultSharingRetries) << "DOS's own count after a power-on";
+  for (uint16_t retries : {0, 1, 7}) {
+    SCOPED_TRACE(retries);
+    ClearFaults();
+    ASSERT_TRUE(Int21_440B_SetSharingRetry(0, retries).ok());
+    countTries(20);
+    EXPECT_EQ(Open(OpenReadWrite), SharingViolation);
+    EXPECT_EQ(tries, retries);
+    EXPECT_EQ(Int21_3C_Create(Shared()).error, SharingViolation);
+    EXPECT_EQ(tries, 2 * retries) << "a create is tried again too";
+  }
+  EXPECT_EQ(Content("shared.dat"), "abcdef");
+  // A fault at a try ends the tries with its error.
+  ClearFaults();
+  InjectFault(FaultOp::SharingRetry, 1, DosError::AccessDenied);
+  EXPECT_EQ(Open(OpenReadWrite), DosError::AccessDenied);
+}
+
+TEST_F(DosSharing, AFileLetGoOfWhileTheRefusalIsTriedAgainOpens) {
+  ASSERT_TRUE(Int21_440B_SetSharingRetry(1, 5).ok());
+  struct Case {
+    const char* name;
+    std::function<uint16_t()> open;
+    std::string after;
+  } cases[] = {
+      {"open", [&] { return OpenAndClose(OpenReadWrite); }, "abcdef"},
+      {"create", [&] {
+         DosResult r = Int21_3C_Create(Shared());
+         if (r.ok()) Int21_3E_Close(uint16_t(r.value));
+         return r.error;
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OtherProcess other(Shared(), ShareDenyNone | OpenRead);
+    ASSERT_EQ(other.error(), 0);
+    InjectBefore(FaultOp::SharingRetry, 2, [&] { other.LetGo(); });
+    EXPECT_EQ(c.open(), 0);
+    EXPECT_EQ(Content("shared.dat"), c.after);
+  }
+}
+
+TEST_F(DosSharing, AnUnsharedReaderStandsAgainstNoOpenAndNoOpenAgainstIt) {
+  {
+    OtherProcess other(Shared(), ShareDenyAll | OpenReadWrite);
+    ASSERT_EQ(other.error(), 0);
+    DosResult r = OpenUnshared(Shared());
+    ASSERT_TRUE(r.ok()) << r.error;
+    char bytes[8] = {};
+    EXPECT_EQ(Int21_3F_Read(uint16_t(r.value), bytes, 8).value, 6u);
+    EXPECT_EQ(std::string(bytes), "abcdef");
+    EXPECT_EQ(Int21_40_Write(uint16_t(r.value), "x", 1).error, DosError::AccessDenied) << "for reading only";
+    Int21_3E_Close(uint16_t(r.value));
+  }
+  DosResult held = OpenUnshared(Shared());
+  ASSERT_TRUE(held.ok());
+  for (uint8_t mode : {uint8_t(ShareCompatibility | OpenReadWrite), uint8_t(ShareDenyAll | OpenReadWrite)}) {
+    OtherProcess other(Shared(), mode);
+    EXPECT_EQ(other.error(), 0) << std::hex << int(mode);
+  }
+  EXPECT_EQ(OpenAndClose(ShareDenyAll | OpenReadWrite), 0) << "nor in this program";
+  EXPECT_EQ(OpenUnshared(dir.dosFile("missing.dat")).error, DosError::FileNotFound);
 }
 
 TEST_F(DosSharing, DeleteIfUnusedLeavesAFileAnotherProgramHolds) {
