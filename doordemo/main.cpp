@@ -1,5 +1,6 @@
 // doordemo: a door for today's BBS software, to try the door library (and
 // a door set-up) with a real caller.
+#include <csignal>
 #include <cstdio>
 
 #include "door/door_core.h"
@@ -23,6 +24,15 @@ namespace {
 
 doordemo::Options options;
 doordemo::Setup setup;
+rt::ExitProcType previousExitProc = nullptr;
+
+// A door that the host ended (SIGTERM, SIGHUP) hung up its caller first;
+// the log says why he was let go.
+void SayEndSignal() {
+  rt::ExitProc = previousExitProc;
+  if (int sig = platform::host::EndSignal())
+    door::LogLine(std::string("DOORDEMO left on ") + (sig == SIGTERM ? "SIGTERM" : "SIGHUP") + ", back to the BBS");
+}
 
 // A listening door shows where it listens until its caller comes; Esc ends
 // the wait.
@@ -59,6 +69,8 @@ void Body() {
   setup.config.minuteHook = doordemo::MinuteHook;
   door::StartRemoteMode(setup.config);
   for (const std::string& note : setup.passedOver) door::LogLine(note);
+  previousExitProc = rt::ExitProc;
+  rt::ExitProc = SayEndSignal;
   doordemo::RunDemo();
 }
 

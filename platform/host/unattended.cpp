@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/drivers/fossil.h"
 #include "platform/hardware/presenter.h"
 
 namespace platform::host {
@@ -15,9 +16,16 @@ namespace {
 // the program's checks (the carrier, the time limit) go on.
 constexpr int LongestWaitMs = 1000;
 
+volatile sig_atomic_t endSignal = 0;
+
 void Nothing() {}
 
+// SIGHUP or SIGTERM: interrupts the wait, which then hangs up.
+void TakeEndSignal(int sig) { endSignal = sig; }
+
 bool PumpInput(int timeoutMs) {
+  // The line dropped, the program ends at its next look at the carrier.
+  if (endSignal) Int14_06_Dtr(0, 0);
   if (timeoutMs == 0) return false;
   std::size_t count = 0;
   const int* fds = WaitDescriptors(count);
@@ -25,6 +33,7 @@ bool PumpInput(int timeoutMs) {
   for (std::size_t i = 0; i < count; ++i) polls.push_back({fds[i], POLLIN, 0});
   int wait = timeoutMs < 0 || timeoutMs > LongestWaitMs ? LongestWaitMs : timeoutMs;
   poll(polls.data(), polls.size(), wait);
+  if (endSignal) Int14_06_Dtr(0, 0);
   return false;
 }
 
@@ -34,8 +43,14 @@ const Presenter unattended{.Present = Nothing, .PumpInput = PumpInput, .Suspend 
 }  // namespace
 
 void StartUnattended() {
-  signal(SIGHUP, SIG_IGN);
+  struct sigaction end {};
+  end.sa_handler = TakeEndSignal;
+  sigemptyset(&end.sa_mask);
+  sigaction(SIGHUP, &end, nullptr);
+  sigaction(SIGTERM, &end, nullptr);
   SetPresenter(&unattended);
 }
+
+int EndSignal() { return endSignal; }
 
 }  // namespace platform::host

@@ -7,8 +7,11 @@
 
 namespace platform::host {
 
-// Installs it. A hang-up signal does not end the program: the line's own
-// end (the carrier lost) does, so the program ends as after any caller.
+// Installs it. A hang-up signal (SIGHUP), or SIGTERM, does not end the
+// program at once: the next wait hangs the line up, so that the program
+// ends as after any caller who went, at its next look at the carrier.
 void StartUnattended();
+// The signal that hung up the line, 0 while none came.
+int EndSignal();
 
 }  // namespace platform::host
