@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/door_core.h"
+#include "door/language.h"
 #include "platform/machine.h"
 #include "runtime/console.h"
 
@@ -51,6 +52,7 @@ struct Field {
   int pos = 0;  // characters left of the cursor
   bool insert = true;
   bool erasePending = true;
+  uint8_t attr = 0;  // the colour it is drawn in
 
   int len() const { return int(text.size()); }
 
@@ -65,6 +67,15 @@ struct Field {
     rt::Write(std::string_view(text).substr(std::size_t(from)));
     rt::Write(pad);
     MoveBy(-(len() - from + 1));
+  }
+
+  // From where the cursor stands: the text and the pad, the cursor back
+  // on its character.
+  void Redraw() {
+    if (RemoteMode) rt::Write(ColourCode(attr));
+    rt::Write(text);
+    WriteRepeated(pad, uint8_t(maxLen - len()));
+    MoveBy(-(maxLen - pos));
   }
 
   void Clear() {
@@ -177,10 +188,25 @@ struct Field {
   }
 };
 
+// The field that waits for its keys, while one does.
+Field* waiting = nullptr;
+
+struct Waiting {
+  explicit Waiting(Field& f) : outer(waiting) { waiting = &f; }
+  ~Waiting() { waiting = outer; }
+  Field* outer;
+};
+
 }  // namespace
+
+void RedrawLineInput() {
+  if (waiting) waiting->Redraw();
+}
 
 uint8_t LineInput(std::string& Text, uint8_t MaxLen, rt::CharSet Allowed, rt::CharSet Terminators, char PadChar) {
   Field field{Text, MaxLen, Allowed, PadChar};
+  field.attr = rt::TextAttr;
+  Waiting now(field);
   if (RefuseBacktick) field.allowed.Remove(Backtick);
   if (Text.size() > MaxLen) Text.resize(MaxLen);
 

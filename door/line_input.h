@@ -33,4 +33,10 @@ extern bool RefuseBacktick;   // character 96 can never be typed
 // Text is cut to MaxLen characters first. A MaxLen of 0 takes no character.
 uint8_t LineInput(std::string& Text, uint8_t MaxLen, rt::CharSet Allowed, rt::CharSet Terminators, char PadChar);
 
+// Draws the field that waits for its keys again where the cursor stands:
+// what has been typed in the field's colour, the pad, the cursor back on
+// its place in it. For a hot key that wrote across the screen meanwhile
+// (the sysop's shell); nothing while no field waits.
+void RedrawLineInput();
+
 }  // namespace door

@@ -6,6 +6,7 @@
 #include "door/door_core.h"
 #include "door/drop_files.h"
 #include "door/language.h"
+#include "door/line_input.h"
 #include "door/remote_io.h"
 #include "door/status_line.h"
 #include "door/system_files.h"
@@ -166,6 +167,8 @@ void SysopShell(uint8_t) {
   RunExternal(ShellSwaps ? "*C*M" : "*C");
   RestoreScreenArea(screen);
   rt::Write(ShellReturnText);
+  // The caller's screen went on below the field he was typing in.
+  RedrawLineInput();
   RemoteMuted = muted;
 }
 

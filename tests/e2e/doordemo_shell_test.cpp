@@ -48,6 +48,9 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   ASSERT_TRUE(Call(caller, "127.0.0.1", port, co));
   ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?")) << caller.Snapshot().Dump();
   ASSERT_TRUE(door.WaitForText("Security: 100   Time: 60 mins")) << door.Snapshot().Dump();
+  // The caller is half way through his answer when the sysop goes.
+  caller.Send("Curry");
+  ASSERT_TRUE(caller.WaitForText("stand? Curry")) << caller.Snapshot().Dump();
   ASSERT_TRUE(door.WaitForQuiet());
   Screen before = door.Snapshot();
 
@@ -75,8 +78,19 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   EXPECT_TRUE(fs::is_empty(dir / "temp")) << "and gone afterwards";
   EXPECT_EQ(scratch.read("drop-size.txt"), "2363\n") << "the drop file written for the shell";
 
+  // The caller's field is drawn again below, with what he had typed and
+  // in its colour, his cursor behind it.
+  ASSERT_TRUE(caller.WaitForQuiet());
+  const Screen& seen = caller.Snapshot();
+  std::optional<Position> typed = seen.Find("stand? Curry"), said = seen.Find("The sysop is back.");
+  ASSERT_TRUE(typed && said) << seen.Dump();
+  EXPECT_EQ(seen.Row(said->y + 1), "Curry") << seen.Dump();
+  EXPECT_EQ(seen.cursor, (Position{6, said->y + 1})) << seen.Dump();
+  const Cell &first = seen.At(typed->x + 7, typed->y), &again = seen.At(1, said->y + 1);
+  EXPECT_TRUE(first.fg == again.fg && first.bold == again.bold) << Describe(first.fg) << " / " << Describe(again.fg);
+
   // The door goes on with its caller.
-  caller.Send("Currywurst\r");
+  caller.Send("wurst\r");
   ASSERT_TRUE(caller.WaitForText("\"Currywurst\" -- what a fine name for a snack stand!")) << caller.Snapshot().Dump();
   ASSERT_TRUE(caller.WaitForText("Press any key for today's news")) << caller.Snapshot().Dump();
   caller.Send(" ");
