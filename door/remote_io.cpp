@@ -174,6 +174,11 @@ std::string Decimal(int n) { return std::to_string(n); }
 
 void FossilInit() {
   if (!PortUsable()) return;
+  // The line's translation reads AVATAR only for an AVATAR caller, and a
+  // caller of plain text is sent no escape sequence when it is set up.
+  platform::SetCallerEmulation(AvatarMode ? platform::CallerEmulation::Avatar
+                               : AnsiMode ? platform::CallerEmulation::Ansi
+                                          : platform::CallerEmulation::Ascii);
   if (platform::Int14_04_Init(ComPort) != platform::FossilSignature) {
     rt::WriteLn("Unable to initialize fossil driver!!");
     rt::Write("\a\a\a");

@@ -88,29 +88,121 @@ void Deliver(FossilLine& line, const std::vector<KeyEvent>& keys) {
   }
 }
 
+void SendGlyph(FossilLine& line, uint8_t ch) {
+  std::string utf8;
+  AppendUtf8(utf8, UnicodeFromCp437(ch));
+  for (char c : utf8) SendRawByte(line, uint8_t(c));
+}
+
 void OutputText(FossilLine& line, uint8_t ch) {
   // The codes with a meaning of their own for the terminal pass; every
-  // other one is a glyph.
+  // other one is a glyph. AVATAR's two only for an AVATAR caller: to
+  // anybody else they are the glyphs ▬ and ↓.
+  bool avatar = line.emulation == CallerEmulation::Avatar;
   bool control = ch == 0 || ch == Bell || ch == 8 || ch == 9 || ch == 10 || ch == 12 || ch == 13;
   if (ch == Esc) {
     line.out = FossilLine::OutEsc;
-  } else if (ch == AvatarCommand) {
+  } else if (avatar && ch == AvatarCommand) {
     line.out = FossilLine::OutAvatar;
-  } else if (ch == AvatarRepeat) {
+  } else if (avatar && ch == AvatarRepeat) {
+    // The character to repeat, then the count.
     line.out = FossilLine::OutArguments;
-    line.outLeft = 2;
+    line.argsBefore = 0;
+    line.argGlyphs = 1;
+    line.argsAfter = 1;
+    line.argCountsGlyphs = false;
   } else if (!control && (ch < 0x20 || ch >= 0x7F)) {
-    std::string utf8;
-    AppendUtf8(utf8, UnicodeFromCp437(ch));
-    for (char c : utf8) SendRawByte(line, uint8_t(c));
+    SendGlyph(line, ch);
     return;
   }
   SendRawByte(line, ch);
 }
 
+// The arguments of ^V and a command byte: bytes as they are, glyphs (the
+// characters the command draws), bytes again.
+void AvatarArguments(FossilLine& line, uint8_t command) {
+  struct Arguments {
+    uint8_t before, glyphs, after;
+  } a{0, 0, 0};
+  switch (command) {
+    case 1: a = {1, 0, 0}; break;   // attribute
+    case 8: a = {2, 0, 0}; break;   // row, column
+    case 10:                         // scroll up, down: lines and the area
+    case 11: a = {5, 0, 0}; break;
+    case 12: a = {3, 0, 0}; break;  // clear an area: attribute, rows, columns
+    case 13: a = {1, 1, 2}; break;  // fill an area: attribute, character, rows, columns
+    case 25: a = {1, 0, 1}; break;  // repeat a pattern: its length, the pattern, the count
+    default: break;                 // the rest take none
+  }
+  line.argsBefore = a.before;
+  line.argGlyphs = a.glyphs;
+  line.argsAfter = a.after;
+  line.argCountsGlyphs = command == 25;
+  line.out = a.before + a.glyphs + a.after ? FossilLine::OutArguments : FossilLine::OutText;
+}
+
+void AvatarArgument(FossilLine& line, uint8_t ch) {
+  if (line.argsBefore) {
+    --line.argsBefore;
+    SendRawByte(line, ch);
+    if (line.argCountsGlyphs && !line.argsBefore) line.argGlyphs = ch;
+  } else if (line.argGlyphs) {
+    --line.argGlyphs;
+    SendGlyph(line, ch);
+  } else {
+    --line.argsAfter;
+    SendRawByte(line, ch);
+  }
+  if (!line.argsBefore && !line.argGlyphs && !line.argsAfter) line.out = FossilLine::OutText;
+}
+
+// A caller whose bytes go to the program as they are: all of them but a
+// cursor position report (ESC [ row ; column R, up to four digits each),
+// held until it is whole and then dropped.
+enum class Report { Prefix, Whole, None };
+Report ReportWith(const std::string& held, uint8_t b) {
+  if (held.size() == 1) return b == '[' ? Report::Prefix : Report::None;
+  std::size_t semicolon = held.find(';');
+  std::size_t digits = held.size() - (semicolon == std::string::npos ? 2 : semicolon + 1);
+  if (b >= '0' && b <= '9') return digits < 4 ? Report::Prefix : Report::None;
+  if (b == ';') return semicolon == std::string::npos && digits ? Report::Prefix : Report::None;
+  if (b == 'R') return semicolon != std::string::npos && digits ? Report::Whole : Report::None;
+  return Report::None;
+}
+
+void ReleaseReport(FossilLine& line) {
+  line.rx.insert(line.rx.end(), line.report.begin(), line.report.end());
+  line.report.clear();
+}
+
+void RawInput(FossilLine& line, const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    uint8_t b = uint8_t(bytes[i]);
+    if (!line.report.empty()) {
+      Report r = ReportWith(line.report, b);
+      if (r == Report::Prefix) {
+        line.report += char(b);
+        continue;
+      }
+      if (r == Report::Whole) {
+        line.report.clear();
+        continue;
+      }
+      ReleaseReport(line);
+    }
+    if (b == Esc)
+      line.report = char(b);
+    else
+      line.rx.push_back(b);
+  }
+  if (!line.report.empty()) line.reportByteMs = MonotonicMs();
+}
+
 }  // namespace
 
 void SetCallerCharset(CallerCharset charset) { TheFossilLine().charset = charset; }
+
+void SetCallerEmulation(CallerEmulation emulation) { TheFossilLine().emulation = emulation; }
 
 const CallerProfile& FossilCallerProfile() {
   const FossilLine& line = TheFossilLine();
@@ -136,8 +228,13 @@ void ResetCallerProfile(FossilLine& line) {
   line.held.clear();
   line.ttype = FossilLine::TtypeNone;
   ResetDecoder(line.keys, false);
+  line.report.clear();
   line.out = FossilLine::OutText;
-  line.outLeft = 0;
+  line.csiLength = 0;
+  line.argsBefore = line.argGlyphs = line.argsAfter = 0;
+  line.binaryOut = false;
+  line.crNulLast = false;
+  line.aytAnsweredMs = 0;
 }
 
 void FindCallerProfile(FossilLine& line) {
@@ -153,19 +250,29 @@ void FindCallerProfile(FossilLine& line) {
   // type along in the environment.
   const char* term = line.kind == FossilLine::Stdio ? std::getenv("TERM") : nullptr;
   if (term) CallerTerminalType(line, term);
-  SendRaw(line, Probe);
+  // A plain-text caller is promised no escape sequence: his terminal type
+  // alone tells, where his client gives one.
+  bool probe = line.emulation != CallerEmulation::Ascii;
+  if (probe) SendRaw(line, Probe);
   uint64_t deadline = MonotonicMs() + CallerProbeDeadlineMs;
   int column = 0;
   for (;;) {
     PumpFossilLine(line);
     if (!line.connected) break;
-    if (!column) column = TakeProbeAnswer(line.held);
-    if (column && TerminalTypeSettled(line)) break;
+    if (probe) {
+      if (!column) column = TakeProbeAnswer(line.held);
+      if (column && TerminalTypeSettled(line)) break;
+    } else if (!line.telnet || line.ttype == FossilLine::TtypeAnswered) {
+      break;
+    }
     uint64_t now = MonotonicMs();
     if (now >= deadline) break;
     // A caller who typed a full buffer is not read on before the deadline.
-    struct pollfd p[2] = {{line.fd, short(RoomForInput(line) ? POLLIN : 0), 0}, {OutputFd(line), POLLOUT, 0}};
-    poll(p, line.tx.empty() ? 1 : 2, int(deadline - now));
+    bool room = RoomForInput(line);
+    int wait = int(deadline - now);
+    if (!room && IntakeWaitMs(line) > 0) wait = std::min(wait, IntakeWaitMs(line));
+    struct pollfd p[2] = {{line.fd, short(room ? POLLIN : 0), 0}, {OutputFd(line), POLLOUT, 0}};
+    poll(p, line.tx.empty() ? 1 : 2, wait);
   }
   line.finding = false;
   line.profile.probeAnswered = column != 0;
@@ -173,7 +280,7 @@ void FindCallerProfile(FossilLine& line) {
   // One column on is one character: the terminal read the two bytes as UTF-8.
   bool utf8 = column ? column == 2 : xtermType;
   Apply(line, utf8, utf8 || xtermType);
-  if (line.connected) SendRaw(line, ProbeWipe);
+  if (line.connected && probe) SendRaw(line, ProbeWipe);
   std::string held;
   held.swap(line.held);
   CallerInput(line, held.data(), held.size());
@@ -187,7 +294,7 @@ void CallerInput(FossilLine& line, const char* bytes, std::size_t n) {
     return;
   }
   if (!line.profile.utf8 && !line.profile.xtermKeys) {
-    line.rx.insert(line.rx.end(), bytes, bytes + n);
+    RawInput(line, bytes, n);
     return;
   }
   std::vector<KeyEvent> keys;
@@ -195,8 +302,13 @@ void CallerInput(FossilLine& line, const char* bytes, std::size_t n) {
   Deliver(line, keys);
 }
 
+// The pause counts up to the last read that found nothing more: while the
+// driver had no room (or the program did not ask), the rest of a sequence
+// may lie unread in the host.
 void ExpireCallerInput(FossilLine& line) {
-  if (line.finding || InputDeadlineMs(line.keys, MonotonicMs()) != 0) return;
+  if (line.finding) return;
+  if (!line.report.empty() && line.drainedAtMs >= line.reportByteMs + uint64_t(EscPauseMs)) ReleaseReport(line);
+  if (InputDeadlineMs(line.keys, line.drainedAtMs) != 0) return;
   std::vector<KeyEvent> keys;
   ExpireInput(line.keys, MonotonicMs(), keys);
   Deliver(line, keys);
@@ -212,7 +324,7 @@ void CallerOutput(FossilLine& line, uint8_t ch) {
     case FossilLine::OutEsc:
       if (ch == '[') {
         line.out = FossilLine::OutCsi;
-        line.outLeft = 0;
+        line.csiLength = 0;
         SendRawByte(line, ch);
         return;
       }
@@ -220,7 +332,7 @@ void CallerOutput(FossilLine& line, uint8_t ch) {
       OutputText(line, ch);
       return;
     case FossilLine::OutCsi:
-      if (ch >= 0x20 && ch <= 0x3F && ++line.outLeft < LongestCsi) {
+      if (ch >= 0x20 && ch <= 0x3F && ++line.csiLength < LongestCsi) {
         SendRawByte(line, ch);
         return;
       }
@@ -231,15 +343,10 @@ void CallerOutput(FossilLine& line, uint8_t ch) {
         OutputText(line, ch);
       return;
     case FossilLine::OutAvatar:
-      // The command, then its arguments: an attribute, or a row and column.
-      line.out = ch == 1 || ch == 8 ? FossilLine::OutArguments : FossilLine::OutText;
-      line.outLeft = ch == 8 ? 2 : 1;
       SendRawByte(line, ch);
+      AvatarArguments(line, ch);
       return;
-    case FossilLine::OutArguments:
-      if (--line.outLeft == 0) line.out = FossilLine::OutText;
-      SendRawByte(line, ch);
-      return;
+    case FossilLine::OutArguments: AvatarArgument(line, ch); return;
   }
 }
 

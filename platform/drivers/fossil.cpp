@@ -100,9 +100,21 @@ void DrainTo(FossilLine& line, std::size_t keep) {
   }
 }
 
-// Takes what the host has received, as far as the buffer has room; at
-// most ReadPerCall bytes a call, so that a caller who sends without end
-// (telnet commands that give no key) cannot keep the program from its work.
+// The intake allowance at now, in thousandths of a byte.
+uint64_t IntakeMilli(const FossilLine& line, uint64_t now) {
+  uint64_t refill = now > line.intakeRefilledMs ? (now - line.intakeRefilledMs) * FossilIntakeRate : 0;
+  return std::min<uint64_t>(line.intakeMilli + refill, uint64_t(FossilIntakeBurst) * 1000);
+}
+
+void SpendIntake(FossilLine& line, std::size_t n, uint64_t now) {
+  line.intakeMilli = IntakeMilli(line, now) - std::min<uint64_t>(IntakeMilli(line, now), n * 1000);
+  line.intakeRefilledMs = now;
+}
+
+// Takes what the host has received, as far as the buffer has room and the
+// intake allows; at most ReadPerCall bytes a call, so that a caller who
+// sends without end (telnet commands that give no key) cannot keep the
+// program from its work.
 constexpr std::size_t ReadPerCall = 32768;
 void ReadWaiting(FossilLine& line) {
   struct Rewatch {
@@ -111,22 +123,32 @@ void ReadWaiting(FossilLine& line) {
   } rewatch{line};
   for (std::size_t taken = 0; line.connected && RoomForInput(line) && taken < ReadPerCall;) {
     char buf[2048];
-    std::size_t room = std::min(sizeof buf, RxCapacity - line.rx.size() - line.held.size());
+    uint64_t now = Now();
+    std::size_t room = std::min({sizeof buf, RxCapacity - line.rx.size() - line.held.size(),
+                                 std::size_t(IntakeMilli(line, now) / 1000)});
     ssize_t n = IsSocket(line) ? recv(line.fd, buf, room, MSG_DONTWAIT) : read(line.fd, buf, room);
     if (n > 0) {
       taken += std::size_t(n);
+      SpendIntake(line, std::size_t(n), now);
       if (line.telnet)
         TelnetReceived(line, buf, std::size_t(n));
       else
         CallerInput(line, buf, std::size_t(n));
       if (line.protocolBroken) CloseConnection(line);
-      if (std::size_t(n) < room) return;
+      if (std::size_t(n) < room) {
+        line.drainedAtMs = Now();
+        return;
+      }
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      line.drainedAtMs = Now();
+      return;
+    }
     // 0: an orderly close by the caller (the end of standard input);
     // anything else: a reset. A serial device reads 0 while nothing came.
     if (n < 0 || line.kind != FossilLine::Serial) CloseConnection(line);
+    else line.drainedAtMs = Now();
     return;
   }
 }
@@ -217,8 +239,9 @@ uint8_t Int14_02_Receive(uint16_t port) {
       return ch;
     }
     if (!CarrierDetect(*line)) return 0;
-    struct pollfd p{line->fd, POLLIN, 0};
-    poll(&p, 1, 100);
+    // While the intake allows nothing the descriptor's data is no reason to wake.
+    struct pollfd p{line->fd, short(RoomForInput(*line) ? POLLIN : 0), 0};
+    poll(&p, 1, RoomForInput(*line) ? 100 : std::clamp(IntakeWaitMs(*line), 1, 100));
   }
 }
 
@@ -273,7 +296,13 @@ void CloseFossilConnection(FossilLine& line) { CloseConnection(line); }
 
 // Input held while the caller's terminal is found out counts as received.
 bool RoomForInput(const FossilLine& line) {
-  return line.rx.size() + line.held.size() < RxCapacity && line.tx.size() < TxCapacity;
+  return line.rx.size() + line.held.size() < RxCapacity && line.tx.size() < TxCapacity &&
+         IntakeMilli(line, Now()) >= 1000;
+}
+
+int IntakeWaitMs(const FossilLine& line) {
+  uint64_t have = IntakeMilli(line, Now());
+  return have >= 1000 ? 0 : int((1000 - have + FossilIntakeRate - 1) / FossilIntakeRate);
 }
 
 std::size_t FossilOutputQueued() { return TheFossilLine().tx.size(); }

@@ -7,6 +7,8 @@
 // On TCP the line speaks telnet: the driver offers to echo, to suppress
 // go-ahead and binary transfer, doubles 0xFF on the way out and removes
 // every protocol byte on the way in; CR NUL and CR LF arrive as one CR.
+// Until the caller agrees to binary transfer, a CR without LF goes out as
+// CR NUL; "are you there" is answered with "[Yes]" on a line of its own.
 // The carrier is the connection being open; lowering DTR closes it. A
 // caller who stops reading cannot hang the door: a send that finds no
 // room for FossilSendDeadlineMs counts as the carrier lost.
@@ -62,6 +64,14 @@ int FossilDescriptor();
 // host's socket buffer not counted); stays below FossilOutputBound.
 std::size_t FossilOutputQueued();
 constexpr std::size_t FossilOutputBound = 1u << 20;
+
+// What a caller's input may cost, whatever the program does with it: the
+// driver takes at most FossilIntakeRate bytes a second from the host,
+// after a first FossilIntakeBurst; the rest waits there, where TCP holds
+// the caller back. Typing, pasting a line and the telnet talk of a call
+// stay far below it.
+constexpr uint32_t FossilIntakeRate = 16384;
+constexpr uint32_t FossilIntakeBurst = 65536;
 
 // How long a send may wait for room before the carrier counts as lost.
 constexpr int DefaultFossilSendDeadlineMs = 30000;

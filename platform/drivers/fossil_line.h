@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/drivers/caller_profile.h"
+#include "platform/drivers/fossil.h"
 #include "platform/keys/terminal_input.h"
 
 struct telnet_t;
@@ -34,12 +35,25 @@ struct FossilLine {
   bool sentSinceStatus = false;  // a transmit came since the last status call
   uint64_t lastProgressMs = 0;
   int lastQueued = 0;
+  // The caller's telnet client agreed that the door sends 8 bits; until
+  // then (and after a refusal) a CR without LF goes out as CR NUL.
+  bool binaryOut = false;
+  bool crNulLast = false;   // tx ends in the NUL of a CR NUL just sent
+  uint64_t aytAnsweredMs = 0;  // the last answer to "are you there"
+  // The caller's bytes taken from the host: at most FossilIntakeRate a
+  // second after a burst (thousandths of a byte, refilled on the clock).
+  uint64_t intakeMilli = uint64_t(FossilIntakeBurst) * 1000;
+  uint64_t intakeRefilledMs = 0;
+  // When a read last found nothing more in the host: a pause in the
+  // caller's keys counts only up to there.
+  uint64_t drainedAtMs = 0;
   // Refusals of an option (WONT, DONT) sent and not taken back since: a
   // request repeated changes nothing and gets no answer.
   std::bitset<512> refused;
 
   // The caller's terminal (caller_profile.cpp).
   CallerCharset charset = CallerCharset::Detect;
+  CallerEmulation emulation = CallerEmulation::Ansi;
   bool profiled = false;  // found for this call
   CallerProfile profile;
   bool finding = false;   // being found: the caller's input is held
@@ -48,8 +62,17 @@ struct FossilLine {
   // (its name asked for), answered or refused.
   enum TtypeState : uint8_t { TtypeNone, TtypeOffered, TtypeAsked, TtypeAgreed, TtypeAnswered } ttype = TtypeNone;
   InputDecoder keys;
+  // A caller whose keys are not decoded: the start of a cursor position
+  // report, held until it is whole (and dropped) or shows it is none.
+  std::string report;
+  uint64_t reportByteMs = 0;
   enum OutState : uint8_t { OutText, OutEsc, OutCsi, OutAvatar, OutArguments } out = OutText;
-  uint8_t outLeft = 0;  // argument bytes still to pass, or the length of a CSI so far
+  uint8_t csiLength = 0;
+  // The arguments of an AVATAR command still to come: bytes passed as
+  // they are, then glyphs, then bytes again; a pattern's first byte
+  // counts its glyphs.
+  uint8_t argsBefore = 0, argGlyphs = 0, argsAfter = 0;
+  bool argCountsGlyphs = false;
 };
 
 FossilLine& TheFossilLine();
@@ -63,8 +86,11 @@ void ReleaseStdioLine(FossilLine& line);
 // has room to take it; with a full buffer they would never sleep.
 void WatchFossilLine(FossilLine& line);
 
-// Whether the driver takes more of the caller's bytes now.
+// Whether the driver takes more of the caller's bytes now: room in its
+// buffers, and what the intake allows.
 bool RoomForInput(const FossilLine& line);
+// Milliseconds until the intake allows a byte again (0: now).
+int IntakeWaitMs(const FossilLine& line);
 // Moves waiting output on and takes what has arrived (function 03h does).
 void PumpFossilLine(FossilLine& line);
 // Appends a byte for the caller as it goes on the wire (telnet encoded).
@@ -90,5 +116,7 @@ void TelnetOffer(FossilLine& line);
 void TelnetSend(FossilLine& line, uint8_t ch);
 void TelnetAskTerminalType(FossilLine& line);
 void TelnetReceived(FossilLine& line, const char* bytes, std::size_t n);
+// Visible evidence that the door is there, for a caller's AYT.
+void AnswerAreYouThere(FossilLine& line);
 
 }  // namespace platform

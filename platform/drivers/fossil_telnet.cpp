@@ -5,12 +5,14 @@
 #include <libtelnet.h>
 
 #include "platform/drivers/fossil_line.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 
 namespace {
 
 constexpr unsigned char TelnetSe = 240;  // end of a subnegotiation
+constexpr unsigned char TelnetAyt = 246;  // are you there
 constexpr unsigned char TelnetIac = 255;
 
 // What the door agrees to: it echoes and suppresses go-ahead itself,
@@ -70,7 +72,16 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
       if (!line.skippingSubneg) Received(line, ev->data.buffer, ev->data.size);
       break;
     case TELNET_EV_SEND:
-      if (!RepeatedRefusal(line, ev->data.buffer, ev->data.size)) line.tx.append(ev->data.buffer, ev->data.size);
+      if (!RepeatedRefusal(line, ev->data.buffer, ev->data.size)) {
+        line.crNulLast = false;
+        line.tx.append(ev->data.buffer, ev->data.size);
+      }
+      break;
+    case TELNET_EV_DO:
+      if (ev->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut = true;
+      break;
+    case TELNET_EV_DONT:
+      if (ev->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut = false;
       break;
     case TELNET_EV_WILL:
       if (ev->neg.telopt != TELNET_TELOPT_TTYPE) break;
@@ -106,6 +117,7 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
     }
     case TELNET_EV_IAC:
       if (ev->iac.cmd == TelnetSe) line.skippingSubneg = false;
+      if (ev->iac.cmd == TelnetAyt) AnswerAreYouThere(line);
       break;
     case TELNET_EV_COMPRESS:
       // A compressed stream was never offered: what follows cannot be
@@ -157,9 +169,30 @@ void TelnetAskTerminalType(FossilLine& line) {
   telnet_negotiate(line.codec, TELNET_DO, TELNET_TELOPT_TTYPE);
 }
 
+// Without binary transfer the caller's client reads the network virtual
+// terminal: CR LF is a new line, CR NUL a carriage return alone. A CR goes
+// out with its NUL at once, which a LF right behind it replaces.
 void TelnetSend(FossilLine& line, uint8_t ch) {
+  if (!line.binaryOut && ch == '\n' && line.crNulLast && !line.tx.empty() && line.tx.back() == '\0') {
+    line.tx.back() = '\n';
+    line.crNulLast = false;
+    return;
+  }
   const char c = char(ch);
   telnet_send(line.codec, &c, 1);
+  if (!line.binaryOut && ch == '\r') {
+    telnet_send(line.codec, "", 1);
+    line.crNulLast = true;
+  }
+}
+
+// Once a second at most: a caller sending AYT without end gets no more
+// answers than he can read.
+void AnswerAreYouThere(FossilLine& line) {
+  uint64_t now = MonotonicMs();
+  if (line.aytAnsweredMs && now - line.aytAnsweredMs < 1000) return;
+  line.aytAnsweredMs = now;
+  for (const char* p = "\r\n[Yes]\r\n"; *p; ++p) TelnetSend(line, uint8_t(*p));
 }
 
 void TelnetReceived(FossilLine& line, const char* bytes, std::size_t n) { telnet_recv(line.codec, bytes, n); }

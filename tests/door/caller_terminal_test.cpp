@@ -255,6 +255,10 @@ TEST_F(CallerTerminal, AKeyFloodAgainstAFullWindowWaitsWithoutProcessorTime) {
   double cpuAtFull = 0;
   bool full = false;
   int code = RunDoor([&] {
+    // The host's buffer for the caller small, so that his window fills
+    // soon at the pace the driver takes his keys.
+    int small = 4096;
+    setsockopt(platform::FossilDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     for (;;) {
       rt::Write(door::DoorReadKey());
       if (!full && platform::FossilOutputQueued() > 8192) {

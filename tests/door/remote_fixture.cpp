@@ -1,6 +1,7 @@
 #include "tests/door/remote_fixture.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <deque>
 
@@ -42,7 +43,11 @@ bool PumpInput(int timeoutMs) {
   std::vector<pollfd> polls;
   for (std::size_t i = 0; i < count; ++i) polls.push_back({fds[i], POLLIN, 0});
   int wait = timeoutMs < 0 || timeoutMs > 50 ? 50 : timeoutMs;
-  if (poll(polls.data(), polls.size(), wait) > 0) {
+  // Bytes of the caller still in the host are no quiet: the driver takes
+  // them at its pace and watches the line only while it may take more.
+  int unread = 0;
+  if (poll(polls.data(), polls.size(), wait) > 0 ||
+      (ioctl(platform::FossilDescriptor(), FIONREAD, &unread) == 0 && unread > 0)) {
     quietWaits = 0;
   } else if (++quietWaits > QuietWaitLimit) {
     quietWaits = 0;

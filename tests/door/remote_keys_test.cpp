@@ -217,7 +217,11 @@ TEST_F(RemoteKeys, AnyByteStreamGivesKeysAndLeavesTheLineUsable) {
   // command put telnet back to data: the next keys arrive.
   Deliver("\xff\xf0\xff\xf1xyz");
   std::string tail;
-  while (door::DoorKeyPressed()) tail += door::DoorReadKey();
+  // The stream comes in at the pace the driver takes a caller's bytes.
+  for (int i = 0; i < 1000 && !tail.ends_with("xyz"); ++i) {
+    while (door::DoorKeyPressed()) tail += door::DoorReadKey();
+    poll(nullptr, 0, 10);
+  }
   ASSERT_GE(tail.size(), 3u);
   EXPECT_EQ(tail.substr(tail.size() - 3), "xyz");
   EXPECT_TRUE(door::CarrierPresent());

@@ -19,16 +19,19 @@ namespace {
 using testsupport::TelnetCaller;
 using namespace std::string_literals;
 
+constexpr auto Avatar = platform::CallerEmulation::Avatar;
 constexpr char IAC = char(255), WILL = char(251), WONT = char(252), DO = char(253), DONT = char(254);
 
 class CallerLine : public ::testing::Test {
  protected:
-  void Start(platform::CallerCharset charset) {
+  void Start(platform::CallerCharset charset,
+             platform::CallerEmulation emulation = platform::CallerEmulation::Ansi) {
     int door = caller.ConnectPair();
     ASSERT_GE(door, 0);
     std::string error;
     ASSERT_TRUE(platform::FossilUseSocket(door, error)) << error;
     platform::SetCallerCharset(charset);
+    platform::SetCallerEmulation(emulation);
     ASSERT_EQ(platform::Int14_04_Init(0), platform::FossilSignature);
     for (int i = 0; i < 5; ++i) {
       platform::Int14_03_Status(0);
@@ -71,6 +74,7 @@ struct Glyphs {
   const char* name;
   std::string program;  // code page 437, as the program writes it
   std::string utf8;     // what a UTF-8 terminal gets
+  platform::CallerEmulation emulation = platform::CallerEmulation::Ansi;
 };
 
 void PrintTo(const Glyphs& g, std::ostream* os) { *os << g.name; }
@@ -78,7 +82,7 @@ void PrintTo(const Glyphs& g, std::ostream* os) { *os << g.name; }
 class Utf8Output : public CallerLine, public ::testing::WithParamInterface<Glyphs> {};
 
 TEST_P(Utf8Output, GlyphsGoAsUtf8AndSequencesAsTheyAre) {
-  Start(platform::CallerCharset::Utf8);
+  Start(platform::CallerCharset::Utf8, GetParam().emulation);
   EXPECT_EQ(Shown(GetParam().program), GetParam().utf8);
 }
 
@@ -96,12 +100,23 @@ INSTANTIATE_TEST_SUITE_P(
         Glyphs{"esc_and_one_letter", "\x1b" "7\xB0\x1b" "8", "\x1b" "7░\x1b" "8"},
         // A byte that cannot be in a sequence ends it and is a glyph.
         Glyphs{"broken_sequence", "\x1b[1\x81", "\x1b[1ü"},
-        // AVATAR: the attribute, row, column and repeated character are
-        // argument bytes, not characters.
-        Glyphs{"avatar_attribute", "\x16\x01\x8F\xB0", "\x16\x01\x8F░"},
-        Glyphs{"avatar_cursor", "\x16\x08\x0A\xC4\xC4", "\x16\x08\x0A\xC4─"},
-        Glyphs{"avatar_repeat", "\x19\xC4\x05\xC4", "\x19\xC4\x05─"},
-        Glyphs{"avatar_clear_to_end", "\x16\x07\x81", "\x16\x07ü"}));
+        // To an ANSI or plain-text caller AVATAR's codes are the glyphs ↓ and ▬.
+        Glyphs{"ansi_caller_avatar_codes_are_glyphs", "A\x19\xDB\xDB" "B\x16\xB0" "C", "A↓██B▬░C"},
+        Glyphs{"ascii_caller_avatar_codes_are_glyphs", "\x16\x01\x19", "▬☺↓", platform::CallerEmulation::Ascii},
+        // AVATAR: attributes, rows, columns, counts and areas are argument
+        // bytes; the characters a command draws are glyphs.
+        Glyphs{"avatar_attribute", "\x16\x01\x8F\xB0", "\x16\x01\x8F░", Avatar},
+        Glyphs{"avatar_cursor", "\x16\x08\x0A\xC4\xC4", "\x16\x08\x0A\xC4─", Avatar},
+        Glyphs{"avatar_repeat", "\x19\xC4\x05\xC4", "\x19─\x05─", Avatar},
+        Glyphs{"avatar_repeat_of_a_control_glyph", "\x19\x10\x03", "\x19►\x03", Avatar},
+        Glyphs{"avatar_clear_to_end", "\x16\x07\x81", "\x16\x07ü", Avatar},
+        Glyphs{"avatar_moves_take_nothing", "\x16\x03\x16\x04\x16\x05\x16\x06\x81", "\x16\x03\x16\x04\x16\x05\x16\x06ü", Avatar},
+        Glyphs{"avatar_scroll_up", "\x16\x0A\x02\x81\x82\x83\x84\xB0", "\x16\x0A\x02\x81\x82\x83\x84░", Avatar},
+        Glyphs{"avatar_scroll_down", "\x16\x0B\x02\x81\x82\x83\x84\xB0", "\x16\x0B\x02\x81\x82\x83\x84░", Avatar},
+        Glyphs{"avatar_clear_area", "\x16\x0C\x9F\x81\x82\xB0", "\x16\x0C\x9F\x81\x82░", Avatar},
+        Glyphs{"avatar_fill_area", "\x16\x0D\x9F\xB1\x81\x82\xB0", "\x16\x0D\x9F▒\x81\x82░", Avatar},
+        Glyphs{"avatar_repeat_pattern", "\x16\x19\x02\xC4\xB3\x87\xB0", "\x16\x19\x02─│\x87░", Avatar},
+        Glyphs{"avatar_empty_pattern", "\x16\x19\x00\x87\xB0"s, "\x16\x19\x00\x87░"s, Avatar}));
 
 TEST_F(CallerLine, ABbsTerminalGetsEveryByteAsItIs) {
   Start(platform::CallerCharset::Cp437);

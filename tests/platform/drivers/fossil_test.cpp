@@ -135,7 +135,13 @@ class FossilInput : public FossilTcp, public ::testing::WithParamInterface<Input
 
 TEST_P(FossilInput, OnlyTheCallersDataArrives) {
   for (const std::string& chunk : GetParam().chunks) Deliver(chunk);
-  EXPECT_EQ(Received(), GetParam().keys);
+  // A long stream comes in at the pace the driver takes it.
+  std::string keys = Received();
+  for (int i = 0; i < 300 && keys.size() < GetParam().keys.size(); ++i) {
+    poll(nullptr, 0, 10);
+    keys += Received();
+  }
+  EXPECT_EQ(keys, GetParam().keys);
 }
 
 std::string Overlong() { return std::string(20000, 'x'); }
