@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "errreport/reporter.h"
+#include "platform/codepage.h"
 #include "platform/dos/dos_file_kinds.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
@@ -91,10 +92,12 @@ constexpr int AccessDenied = 5;
 constexpr int ReadPastEnd = 100;
 bool IsDosError(int number) { return number >= 1 && number <= 99; }
 
-// Why DOS refused the file, as far as the host shows it.
-std::string WhyDenied(const std::string& host) {
+// Why DOS refused the file, as far as the host shows it. A DOS device
+// (NUL, CON, COM1, nul.dat) has no host file at all.
+std::string WhyDenied(const platform::DosPath& path) {
   std::string notOurs = ", not " + PlainFileKind;
-  switch (platform::KindOfHostFile(host)) {
+  if (path.device != platform::DosDevice::None) return "is a device" + notOurs;
+  switch (platform::KindOfHostFile(path.host)) {
     case platform::HostFileKind::Directory: return "is a directory" + notOurs;
     case platform::HostFileKind::Pipe: return "is a pipe" + notOurs;
     case platform::HostFileKind::Socket: return "is a socket" + notOurs;
@@ -113,11 +116,20 @@ bool ShortenedMeanwhile(const std::string& host) {
   struct stat st;
   return PlainRecordSize > 0 && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= PlainRecordSize;
 }
+// The file as the user named it: a command-line word as typed, and so a
+// name typed into a dialog (relative to the current directory, as the
+// import's name) or a device; any other under its host path.
+std::string FileAsNamed(const std::string& dosFile) {
+  std::string shown = platform::HostNameForMessage(dosFile);
+  bool relative = !(dosFile.size() >= 2 && dosFile[1] == ':') && dosFile[0] != '\\' && dosFile[0] != '/';
+  if (relative && !shown.empty() && shown[0] == '/') return platform::Cp437ToUtf8(dosFile);
+  return shown;
+}
 }  // namespace
 
 std::string PlainWords(int number, const std::string& dosFile) {
   if (!dosFile.empty()) {
-    if (number == AccessDenied) return WhyDenied(platform::ResolveDosName(dosFile).host);
+    if (number == AccessDenied) return WhyDenied(platform::ResolveDosName(dosFile));
     if (number == ReadPastEnd && ShortenedMeanwhile(platform::ResolveDosName(dosFile).host))
       return "read past the end of the file; another program may have shortened it";
     // DOS says "not found" of a name it could never hold.
@@ -139,7 +151,7 @@ std::string PlainReportLine() {
   std::string line = ReporterConfig.ProgramName.str();
   if (line.empty()) line = program_invocation_short_name;
   line += ": ";
-  if (!rt::ErrorFile.empty()) line += platform::HostNameForMessage(rt::ErrorFile) + ": ";
+  if (!rt::ErrorFile.empty()) line += FileAsNamed(rt::ErrorFile) + ": ";
   line += PlainWords(rt::ErrorNumber, rt::ErrorFile);
   if (IsDosError(rt::ErrorNumber))
     line += " (DOS error " + std::to_string(rt::ErrorNumber) + ")";

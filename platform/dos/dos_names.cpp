@@ -315,7 +315,8 @@ std::string HostNameForMessage(std::string_view dosName) {
   for (const std::string& word : CommandLineArgs())
     if (!word.empty() && DosNamesEqual(HostArgumentToDos(word), dosName)) return word;
   DosPath path = ResolveDosName(dosName);
-  if (!path.error && path.drive == DriveC) return path.host;
+  // A device has no host path: it is named as given.
+  if (!path.error && path.drive == DriveC && !path.host.empty()) return path.host;
   return Cp437ToUtf8(dosName);
 }
 

@@ -46,7 +46,8 @@ DosPath ResolveDosName(std::string_view name);
 
 // The host's name of a file the program named, for a message to the user,
 // never an alias: the command-line word it came from, as typed; else the
-// host path it resolves to, as found on disk; else the name as given.
+// host path it resolves to, as found on disk; else (a device, a name on
+// another drive) the name as given.
 std::string HostNameForMessage(std::string_view dosName);
 
 // Characters no DOS file name holds: * ? < > | " and the control codes.

@@ -427,6 +427,18 @@ TEST_F(CommandLine, AnEventFileNamedPivaraTmpIsRefusedAsTheEditorRefusesIt) {
   EXPECT_TRUE(fs::is_empty(dir.hostFile("sub")));
 }
 
+// DOS's devices are no event files: refused, saying so, in any spelling.
+TEST_F(CommandLine, ADeviceAsTheEventFileIsRefusedAsADevice) {
+  testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
+  for (std::string name : {"NUL", "CON", "AUX", "PRN", "COM1", "nul.dat"}) {
+    SCOPED_TRACE(name);
+    Outcome o = Run({"--import-text", "one.toml", name, "--force"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err, "PIVARA: cannot write " + name + ": is a device, not a file (DOS error 5)\n");
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"one.toml"});
+}
+
 TEST_F(CommandLine, AFileWithoutAWholeRecordHasNoTextEitherWay) {
   // The export refuses it, as the import refuses a text without an event:
   // an event file holds at least one record.

@@ -74,6 +74,9 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
       // A second program holds it (DOS's sharing violation).
       {{"Events.dat"}, 32, "EVENTS.DAT",
        "PIVARA: Events.dat: in use or changed by another program (DOS error 32)"},
+      // Typed into a dialog (the import's name), or a device: as typed.
+      {{}, 100, "nul", "PIVARA: nul: no whole record in the file (run-time error 100 at 0001:315D)"},
+      {{}, 2, "fehlt.dat", "PIVARA: fehlt.dat: no such file (DOS error 2)"},
       // No file involved; a number without a text of its own.
       {{}, 203, "", "PIVARA: out of memory (run-time error 203 at 0001:315D)"},
       {{}, 250, "", "PIVARA: unknown error (run-time error 250 at 0001:315D)"},
@@ -108,6 +111,14 @@ TEST_F(PlainWords, AccessDeniedSaysWhatStandsUnderTheName) {
       {"/dev/null", "is a device, not an event file"},
       {dir.hostFile("plain"), "access denied"},  // a file that may be written: refused for another reason
       {"", "access denied"},
+      // DOS's devices, in any directory and with any extension.
+      {"NUL", "is a device, not an event file"},
+      {"con", "is a device, not an event file"},
+      {"AUX", "is a device, not an event file"},
+      {"PRN", "is a device, not an event file"},
+      {"COM1", "is a device, not an event file"},
+      {"nul.dat", "is a device, not an event file"},
+      {dir.dosFile("NUL"), "is a device, not an event file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
