@@ -256,11 +256,13 @@ void ReportRuntimeError() {
     DrawReportHeader();
     ErrorDescription d = Lookup(c.ClassNames, c.MessageTable, rt::ErrorNumber);
     std::string classAndNumber = d.ClassName + " " + c.NumberPrefix.str() + std::to_string(rt::ErrorNumber);
+    // The same in words a Linux user looks for, below the report's screen;
+    // given before the report waits for its key, so that a signal that
+    // ends the wait still leaves it.
+    rt::SayAfterEnd(PlainReportLine());
     ShowErrorReport(classAndNumber, d.Text);
     rt::GotoXY(1, rt::WhereY() + 4);
     rt::NormVideo();
-    // The same in words a Linux user looks for, below the report's screen.
-    rt::SayAfterEnd(PlainReportLine());
     // The report said it all: the run time adds no message of its own, and
     // ErrorNumber stays the exit code.
     rt::ErrorAddress = 0;

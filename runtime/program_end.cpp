@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_names.h"
+#include "platform/end_line.h"
 #include "platform/machine.h"
 #include "platform/hardware/presenter.h"
 #include "runtime/console.h"
@@ -24,7 +25,6 @@ std::string ErrorFile;
 namespace {
 int argCount = 0;
 char** argValues = nullptr;
-std::string afterEnd;
 
 void Ended(const ProgramEnd& end) {
   ErrorNumber = end.code;
@@ -75,7 +75,7 @@ void RunErrorOnFile(int number, uint32_t address, std::string_view file) {
   throw ProgramEnd{int16_t(number), address ? address : 1, std::string(file)};
 }
 
-void SayAfterEnd(std::string line) { afterEnd = std::move(line); }
+void SayAfterEnd(std::string line) { platform::SetEndLine(line); }
 
 int RunProgram(int argc, char** argv, void (*body)()) {
   argCount = argc;
@@ -99,7 +99,7 @@ int RunProgram(int argc, char** argv, void (*body)()) {
   ErrorNumber = 0;
   ErrorAddress = 0;
   ErrorFile.clear();
-  afterEnd.clear();
+  platform::SetEndLine({});
   try {
     body();
   } catch (const ProgramEnd& end) {
@@ -121,11 +121,9 @@ int RunProgram(int argc, char** argv, void (*body)()) {
     WriteLn(".");
   }
   platform::CurrentPresenter().Shutdown();
-  if (!afterEnd.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", afterEnd.c_str());
-    std::fflush(stderr);
-  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  platform::WriteEndLine();
   return ErrorNumber & 0xFF;
 }
 
@@ -145,7 +143,7 @@ void ResetProgramEnd() {
   ErrorNumber = 0;
   ErrorAddress = 0;
   ErrorFile.clear();
-  afterEnd.clear();
+  platform::SetEndLine({});
 }
 
 }  // namespace rt

@@ -54,7 +54,8 @@ uint32_t CodeAddress(const void* returnAddress);
 int RunProgram(int argc, char** argv, void (*body)());
 
 // One line for standard error, written once the presenter has given the
-// terminal back (below what stays on it); the last one given counts.
+// terminal back (below what stays on it); the last one given counts. A
+// signal that ends the program after it was given writes it too.
 void SayAfterEnd(std::string line);
 
 // The command line, as the language gives it: ParamStr(0) is the program's

@@ -101,7 +101,16 @@ uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::st
   } else {
     if (watch) watch->Started(int(pid));
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      if (waitpid(pid, &status, WUNTRACED) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (!WIFSTOPPED(status)) break;
+      // A stopped child would be waited for forever: nobody else can
+      // continue it while the program stands here.
+      if (watch && watch->Stopped) watch->Stopped(int(pid));
+      else kill(pid, SIGCONT);
     }
     if (WIFSIGNALED(status))
       returnCode = 0x0100;

@@ -43,18 +43,23 @@ uint16_t Int21_4D_ReturnCode();
 // Started with its process id once it runs, Ended once it has ended in
 // whatever way, before anything else happens. A child run holds the
 // program's end (an ending signal waits for the child's end); Hold and
-// Release hold it longer, nested.
+// Release hold it longer, nested. Stopped is told of a child that stopped
+// (SIGSTOP, SIGTSTP, a read from a terminal it does not hold) and must see
+// to it going on, as a shell continues its foreground job; without a
+// watch it is continued.
 struct ChildWatch {
   void (*Starting)();
   void (*Started)(int pid);
   void (*Ended)();
   void (*Hold)();
   void (*Release)();
+  void (*Stopped)(int pid);
 };
 void SetChildWatch(const ChildWatch* watch);
-// For the launcher, while the program's memory lies on a swap medium: an
-// ending signal that comes meanwhile takes its course at the release,
-// once the program is whole again.
+// For a step that must not be cut short (the launcher while the program's
+// memory lies on a swap medium, the rebuild of a deletion): an ending
+// signal that comes meanwhile takes its course at the release, once the
+// program is whole again.
 void HoldProgramEnd();
 void ReleaseProgramEnd();
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_exec.h"
+#include "platform/end_line.h"
 #include "platform/host/write_all.h"
 
 namespace platform::host {
@@ -60,10 +61,11 @@ void Unblock(int sig) {
 
 // Signal-safe. Ctrl-C and Ctrl-\ while a child runs are the child's, as
 // under DOS (it gets them too when it shares our process group); SIGTERM
-// and SIGHUP are passed on to it and kept for when the end is let go.
+// and SIGHUP are passed on to it and kept for when the end is let go, as
+// is a SIGINT from outside while the end is held without a child.
 bool TakenForTheChild(int sig) {
-  if (sig == SIGINT || sig == SIGQUIT) return childRuns;
-  if ((sig != SIGTERM && sig != SIGHUP) || endHolds == 0) return false;
+  if ((sig == SIGINT || sig == SIGQUIT) && childRuns) return true;
+  if ((sig != SIGTERM && sig != SIGHUP && sig != SIGINT) || endHolds == 0) return false;
   heldSignal = sig;
   int saved = errno;
   if (childPid > 0) kill(pid_t(childPid), sig);
@@ -74,6 +76,7 @@ bool TakenForTheChild(int sig) {
 void OnFatal(int sig, siginfo_t* info, void*) {
   if (TakenForTheChild(sig)) return;
   GiveBack(false);
+  WriteEndLine();
   // Whoever handled the signal before us (the default, a sanitizer) takes
   // it from here. A fault comes back by itself when the instruction runs
   // again; one sent by kill does not, so it is sent again.
@@ -130,7 +133,10 @@ void OnResize(int) {
   Wake();
 }
 
-void AtExit() { GiveBack(false); }
+void AtExit() {
+  GiveBack(false);
+  WriteEndLine();
+}
 
 // ---- around a child -------------------------------------------------------
 
@@ -175,6 +181,26 @@ void TakeTerminalBack() {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+// A child that stopped is our foreground job: it gets the terminal (if it
+// was ours when the child started) and goes on, its whole process group
+// with it, as a shell's fg does. Where the terminal was not ours, it is
+// left for whoever holds the terminal to continue.
+void ChildStopped(int pid) {
+  int fd = KeyboardTerminal();
+  if (fd < 0 || !terminalWasOurs) return;
+  pid_t group = getpgid(pid_t(pid));
+  if (group < 0) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  if (tcgetpgrp(fd) != group) tcsetpgrp(fd, group);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  // Our own group is continued only in the child, not in us.
+  if (group == getpgrp()) kill(pid_t(pid), SIGCONT);
+  else kill(-group, SIGCONT);
+}
+
 void ChildEnded() {
   childPid = 0;
   childRuns = 0;
@@ -183,7 +209,7 @@ void ChildEnded() {
 }
 
 const ChildWatch childWatch{.Starting = ChildStarting, .Started = ChildStarted, .Ended = ChildEnded,
-                            .Hold = HoldEnd, .Release = ReleaseEnd};
+                            .Hold = HoldEnd, .Release = ReleaseEnd, .Stopped = ChildStopped};
 
 bool Take(volatile sig_atomic_t& flag) {
   if (!flag) return false;
@@ -296,6 +322,7 @@ int TakeEndSignal() {
 
 void EndAsHangUp() {
   GiveBack(false);
+  WriteEndLine();
   struct sigaction hangUp {};
   hangUp.sa_handler = SIG_DFL;
   sigemptyset(&hangUp.sa_mask);

@@ -95,6 +95,36 @@ class ChildEnds : public PivaraSession {
 // as bash does; READY> is its prompt.
 const char kInteractiveShell[] = "exec /bin/bash --norc --noprofile -i\n";
 
+// Whether the screen shows the shell's prompt at the start of n rows.
+auto PromptsShown(int n) {
+  return [n](const Screen& s) {
+    int found = 0;
+    for (int y = 1; y <= s.rows; ++y) found += s.Row(y).rfind("READY>", 0) == 0;
+    return found >= n;
+  };
+}
+
+// The shell stopped from within (kill -STOP $$, as a user might try): it is
+// the editor's foreground job, so the editor gives it the terminal and
+// continues it, as a shell's fg would; the user types on, and EXIT returns
+// to the editor. Before, the editor waited for ever.
+TEST_F(ChildEnds, AShellThatStopsIsContinuedWithTheTerminal) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+  for (bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "stopped twice" : "stopped once");
+    ASSERT_TRUE(StartWithShell(kInteractiveShell)) << term->Snapshot().Dump();
+    const pid_t program = term->Pid();
+    term->SendKey("Alt-J");
+    ASSERT_TRUE(term->WaitFor(ShellBelowTheHint("READY>"))) << term->Snapshot().Dump();
+    term->Send(twice ? "kill -STOP $$; kill -STOP $$\r" : "kill -STOP $$\r");
+    ASSERT_TRUE(term->WaitFor(PromptsShown(2))) << "its prompt comes again\n" << term->Snapshot().Dump();
+    term->Send("echo weiter-$((40+2))\r");
+    ASSERT_TRUE(Shows("weiter-42")) << "the keys reach the shell\n" << term->Snapshot().Dump();
+    term->Send("exit\r");
+    ExpectTheEditorGoesOn(program);
+  }
+}
+
 TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
   struct Case {
@@ -104,7 +134,7 @@ TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
     bool stopFirst, leaveAGroup;
   } cases[] = {
       {"killed with SIGKILL", "kill -9 $$\r", false, false},
-      {"stopped, then killed", "echo $$ > shell.pid; kill -STOP $$\r", true, false},
+      {"stopped (and so continued), then killed", "echo $$ > shell.pid; kill -STOP $$\r", true, false},
       {"killed, its job's group left holding the terminal", "echo $$ > shell.pid; sleep 1000\r", false, true},
   };
   for (const Case& c : cases) {
@@ -121,7 +151,8 @@ TEST_F(ChildEnds, AShellThatTookTheTerminalAndEndedTheWrongWayGivesItBack) {
       ASSERT_TRUE(Eventually([&] { return !Read("shell.pid").empty() && Read("shell.pid").back() == '\n'; }));
       pid_t shell = std::stoi(Read("shell.pid"));
       if (c.stopFirst) {
-        ASSERT_TRUE(Eventually([&] { return ProcessState(shell) == 'T'; })) << "the shell stopped";
+        ASSERT_TRUE(term->WaitFor(PromptsShown(2))) << "the shell goes on\n" << term->Snapshot().Dump();
+        EXPECT_NE(ProcessState(shell), 'T');
       } else {
         ASSERT_TRUE(Eventually([&] {
           pid_t g = term->ForegroundGroup();

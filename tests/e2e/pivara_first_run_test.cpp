@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -150,6 +151,55 @@ TEST_F(FirstRun, AfterAReportOneLineInPlainWordsOnStandardError) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "PIVARA: quarx: is a directory, not an event file (DOS error 5)") << term->Snapshot().Dump();
   EXPECT_TRUE(term->Snapshot().Contains("DOS-Error #5")) << "the report stays above it";
+}
+
+// Every way out of the report's wait leaves the line too: Ctrl-C at the
+// notice of a window grown too small, an ending signal, the terminal
+// closed. A device typed as the import's name is named as typed.
+TEST_F(FirstRun, EveryWayOutAfterAReportStillLeavesTheLine) {
+  const std::string empty = "PIVARA: EMPTY.DAT: no whole record in the file (run-time error 100 at ";
+  struct Case {
+    const char* what;
+    std::string line;  // its start
+    int code;
+    void (*out)(TerminalSession& term);
+  } cases[] = {
+      {"Ctrl-C at the notice of a window too small", empty, 130,
+       [](TerminalSession& t) {
+         t.Resize(80, 24);
+         ASSERT_TRUE(t.WaitForText("80 x 25")) << t.Snapshot().Dump();
+         t.Send("\x03");
+       }},
+      {"SIGTERM", empty, 143, [](TerminalSession& t) { kill(t.Pid(), SIGTERM); }},
+      {"SIGHUP", empty, 129, [](TerminalSession& t) { kill(t.Pid(), SIGHUP); }},
+      {"the terminal closed", empty, 129, [](TerminalSession& t) { t.CloseTerminal(); }},
+      {"Enter, after Alt-I of NUL", "PIVARA: nul: no whole record in the file (run-time error 100 at ", 100,
+       [](TerminalSession& t) { t.SendKey("Enter"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("EMPTY.DAT", "");
+    Write("EV.DAT", kTwoRecords);
+    fs::remove(dir / "stderr.txt");
+    Options options;
+    options.stderrPath = (dir / "stderr.txt").string();
+    bool import = c.code == 100;
+    ASSERT_TRUE(Launch({import ? "EV.DAT" : "EMPTY.DAT"}, options));
+    if (import) {
+      ASSERT_TRUE(term->WaitFor(MainScreen)) << term->Snapshot().Dump();
+      term->SendKey("Alt-I");
+      ASSERT_TRUE(Shows("Dateiname der Import-Datei")) << term->Snapshot().Dump();
+      term->Send("nul\r");
+      ASSERT_TRUE(Shows("importiert werden (A/M)")) << term->Snapshot().Dump();
+      term->Send("a");
+    }
+    ASSERT_TRUE(Shows("Dateifehler #100")) << term->Snapshot().Dump();
+    c.out(*term);
+    EXPECT_EQ(ExitCode(), c.code);
+    std::string err = Read("stderr.txt");
+    EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "once: " << err;
+  }
 }
 
 // Every program refuses a profile it cannot start under with one line that

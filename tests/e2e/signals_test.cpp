@@ -59,7 +59,7 @@ class Signals : public PivaraSession {
     std::error_code ec;
     while (std::chrono::steady_clock::now() < deadline) {
       if (fs::exists(rebuild, ec) && fs::file_size(rebuild, ec) > 0) return;
-      if (Read("EV.DAT").size() != ManyRecords().size()) return;  // over already
+      if (fs::file_size(dir / "EV.DAT", ec) != ManyRecords().size()) return;  // over already
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     FAIL() << "the deletion did not begin";
@@ -71,7 +71,8 @@ class Signals : public PivaraSession {
   }
 };
 
-// A signal that ends the program, at a dialog and during the rebuild.
+// A signal that ends the program, at a dialog and during the rebuild: a
+// deletion under way is finished first, and leaves no rebuild file.
 TEST_F(Signals, AnEndingSignalLeavesTheFileWholeAndTheModesAsBefore) {
   const std::string few = RecordBytes({"eins"}) + RecordBytes({"zwei"});
   struct Case {
@@ -94,11 +95,47 @@ TEST_F(Signals, AnEndingSignalLeavesTheFileWholeAndTheModesAsBefore) {
     term->SignalForeground(c.signal);
     EXPECT_EQ(JobEndLine(), Ended(128 + c.signal));
     EXPECT_EQ(ExitCode(), 128 + c.signal);
-    ExpectWhole(old);
-    if (!c.duringTheRebuild) { EXPECT_EQ(Read("EV.DAT"), old) << "nothing was answered"; }
+    if (c.duringTheRebuild) {
+      EXPECT_TRUE(Read("EV.DAT") == WithoutTheFirst(old)) << "the deletion under way is finished first";
+    } else {
+      EXPECT_EQ(Read("EV.DAT"), old) << "nothing was answered";
+    }
+    EXPECT_FALSE(fs::exists(dir / "PIVARA.TMP")) << "no rebuild file left";
     const Screen& s = term->Snapshot();
     EXPECT_FALSE(s.altScreen);
     EXPECT_TRUE(s.cursorVisible);
+  }
+}
+
+// An ending signal that surely meets the copy: the program is stopped in
+// the middle of it (Ctrl-Z), the signal sent, and the program continued.
+// The deletion goes on to its end first, then the signal ends the
+// program; no rebuild file is left. So does a terminal closed meanwhile.
+TEST_F(Signals, AnEndingSignalInTheMiddleOfTheCopyWaitsForTheDeletionsEnd) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, 0}) {
+    SCOPED_TRACE(sig ? strsignal(sig) : "the terminal closed");
+    ASSERT_TRUE(StartAsJob(ManyRecords())) << term->Snapshot().Dump();
+    const pid_t job = term->ForegroundGroup();
+    DeleteAndWaitForTheRebuild();
+    term->SignalForeground(SIGTSTP);
+    ASSERT_TRUE(term->WaitForText(kStopped)) << term->Snapshot().Dump();
+    ASSERT_TRUE(fs::exists(dir / "PIVARA.TMP") && Read("EV.DAT") == ManyRecords())
+        << "stopped during the copy: " << fs::exists(dir / "PIVARA.TMP") << " " << Read("EV.DAT").size();
+    if (sig) {
+      kill(job, sig);
+      term->Send("fg\r");
+      EXPECT_EQ(JobEndLine(), Ended(128 + sig));
+      EXPECT_EQ(ExitCode(), 128 + sig);
+    } else {
+      // The kernel hangs up the stopped job and continues it.
+      term->CloseTerminal();
+      const auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+      while (kill(job, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_NE(kill(job, 0), 0) << "the program ended";
+    }
+    EXPECT_TRUE(Read("EV.DAT") == WithoutTheFirst(ManyRecords())) << "the deletion under way is finished first";
+    EXPECT_FALSE(fs::exists(dir / "PIVARA.TMP")) << "no rebuild file left";
   }
 }
 
@@ -118,7 +155,12 @@ TEST_F(Signals, AClosedTerminalLeavesTheFileWhole) {
     }
     term->CloseTerminal();
     EXPECT_EQ(ExitCode(), 128 + SIGHUP);
-    ExpectWhole(old);
+    if (duringTheRebuild) {
+      EXPECT_TRUE(Read("EV.DAT") == WithoutTheFirst(old)) << "the deletion under way is finished first";
+    } else {
+      EXPECT_EQ(Read("EV.DAT"), old);
+    }
+    EXPECT_FALSE(fs::exists(dir / "PIVARA.TMP")) << "no rebuild file left";
   }
 }
 
