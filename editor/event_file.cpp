@@ -14,6 +14,8 @@ namespace editor {
 
 namespace {
 constexpr std::string_view kOtherRebuildName = "PIVARA.$$$";
+// About two seconds in all.
+constexpr uint16_t kPauseBetweenTries = 20, kRetries = 100;
 }  // namespace
 
 std::string EventFileName;
@@ -27,10 +29,16 @@ const bool recordBufferReset = platform::ResetAtPowerOn("editor/event_file", [] 
 
 void OpenEventFile() {
   rt::Assign(EventFile, EventFileName);
+  // An edit goes into the file under the name or nowhere: a file another
+  // program renamed away (cp E.DAT n && mv n E.DAT) would take it to its
+  // end without a word.
+  EventFile.writesUnderItsName = true;
   rt::Reset(EventFile);
 }
 
 void CloseEventFile() { rt::Close(EventFile); }
+
+void TakeTurnsWithOtherPrograms() { platform::Int21_440B_SetSharingRetry(kPauseBetweenTries, kRetries); }
 
 int32_t EventCount() {
   OpenEventFile();

@@ -53,8 +53,15 @@ extern rt::TypedFile<EventRecord> EventFile;
 extern EventRecord RecordBuffer;
 
 // Binds EventFile to EventFileName and opens it for reading and writing;
-// never creates it.
+// never creates it. A refusal because another program holds the file is
+// tried again for a while (TakeTurnsWithOtherPrograms). A record is
+// written only while the name still leads to the file opened; otherwise
+// the write is error 32 and reaches no file.
 void OpenEventFile();
+// How long the editor waits for a file another program holds for a
+// moment (a reader, another editor moving through its records) before it
+// reports it: about two seconds, as programs for several nodes waited.
+void TakeTurnsWithOtherPrograms();
 void CloseEventFile();
 
 int32_t EventCount();

@@ -54,6 +54,7 @@ void FillReporterConfig() {
 void RunEditor() {
   FillReporterConfig();
   ReadCommandLine();
+  TakeTurnsWithOtherPrograms();
   // A screen nobody can see answers no key: the program ends before it
   // creates an event file it could never show.
   platform::EndIfNoKeysCanCome();

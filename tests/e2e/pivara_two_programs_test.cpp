@@ -2,9 +2,12 @@
 // own: while the first holds the file (its event text editor is open), a
 // second editor shows the error report of the sharing violation and ends
 // with 32, --import-text ends with its one line and 1, and neither changes
-// the file; once the first has let go, both work again.
+// the file; once the first has let go, both work again. A program without
+// locks that renames a copy over the file the text editor holds makes the
+// editor's store fail with 32 rather than go into the file renamed away.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/pivara_session.h"
@@ -65,6 +68,24 @@ TEST_F(PivaraTwoPrograms, WhileOneHoldsTheFileTheOthersFailWithTheirReportAndCha
   ASSERT_TRUE(StartPivara({"events.dat"})) << term->Snapshot().Dump();
   ASSERT_TRUE(Shows("1/1 (AKTIV)")) << term->Snapshot().Dump();
   Quit();
+}
+
+TEST_F(PivaraTwoPrograms, AFileRenamedOverTheOneTheTextEditorHoldsGetsNoEditAndTheEditorSays32) {
+  const std::string records = RecordBytes({"Erstes Ereignis"}) + RecordBytes({"Zweites Ereignis"});
+  Write("E.DAT", records);
+  ASSERT_TRUE(StartPivara({"e.dat"})) << term->Snapshot().Dump();
+  term->SendKey("Enter");
+  ASSERT_TRUE(TextEditorOpen()) << term->Snapshot().Dump();
+  term->Send("verloren?");
+  ASSERT_TRUE(term->WaitForText("verloren?")) << term->Snapshot().Dump();
+
+  std::string replace = "cd '" + dir.string() + "' && cp E.DAT n && mv n E.DAT";
+  ASSERT_EQ(std::system(replace.c_str()), 0);
+  term->SendKey("Esc");
+  ASSERT_TRUE(term->WaitForText("Fatal-Error #32")) << term->Snapshot().Dump();
+  term->SendKey("Enter");
+  EXPECT_EQ(term->WaitForExit(), 32);
+  EXPECT_TRUE(Read("E.DAT") == records) << "the copy untouched";
 }
 
 }  // namespace

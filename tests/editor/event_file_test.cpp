@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "editor/activation.h"
+#include "editor/event_text_editor.h"
+#include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
 #include "runtime/program_end.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/key_script.h"
+#include "tests/support/stopped_process.h"
 
 namespace editortest {
 namespace {
@@ -11,7 +20,33 @@ namespace {
 using editor::EventRecord;
 using editor::RecordBuffer;
 
-class EventFile : public EditorTest {};
+namespace fs = std::filesystem;
+using platform::FaultOp;
+
+constexpr int kSharingViolation = 32;
+constexpr ScriptedKey kAltM = Ext(50), kAltX = Ext(45);
+
+class EventFile : public EditorTest {
+ protected:
+  // What a program without locks does: copies the event file and renames
+  // the copy over it. The file the editor opened stays under OLD.DAT.
+  void ReplaceByRename() {
+    fs::create_hard_link(dir.hostFile("EVENTS.DAT"), dir.hostFile("OLD.DAT"));
+    fs::copy_file(dir.hostFile("EVENTS.DAT"), dir.hostFile("n"));
+    fs::rename(dir.hostFile("n"), dir.hostFile("EVENTS.DAT"));
+  }
+};
+
+// Another program's open of the event file in compatibility mode, for
+// reading and writing, held until it is let go.
+class Holder : public testsupport::StoppedProcess {
+ public:
+  explicit Holder(const std::string& name)
+      : StoppedProcess([&](const Stop& stop) {
+          stop(platform::Int21_3D_Open(name, platform::OpenReadWrite).error);
+          return 0;
+        }) {}
+};
 
 // The run-time error an operation ends the program with, 0 for none.
 template <class F>
@@ -95,6 +130,67 @@ TEST_F(EventFile, ToggleMarkChangesOnlyTheMarkOfItsRecord) {
     EXPECT_EQ(EventFileBytes(), expected);
     EXPECT_EQ(RecordBuffer.Marked, c.after);
   }
+}
+
+TEST_F(EventFile, AStoreIntoAFileAnotherProgramRenamedAwayIsErrorThirtyTwoAndWritesNothing) {
+  EventRecord noEffect = Record({"Ohne Wirkung"});
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+  } cases[] = {
+      {"the text editor",
+       [] {
+         Script({"neu", KeyEsc});
+         editor::EditEventText(1);
+       }},
+      {"the mark", [] { editor::ToggleMark(1); }},
+      {"the activation check", [] { editor::CheckActivation(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir.hostFile("OLD.DAT"));
+    std::vector<EventRecord> records = Numbered(3);
+    records[1] = noEffect;
+    UseEventFile(Bytes(records));
+    // The file is replaced once the store has opened it.
+    platform::InjectBefore(FaultOp::Read, 1, [&] { ReplaceByRename(); });
+    EXPECT_EQ(RunTimeError(c.store), kSharingViolation);
+    EXPECT_EQ(EventFileBytes(), Bytes(records)) << "the new file untouched";
+    EXPECT_EQ(EventFileBytes("OLD.DAT"), Bytes(records)) << "nor the old one written";
+    platform::InitDosFiles();
+  }
+}
+
+TEST_F(EventFile, AFileAnotherProgramHoldsIsWaitedForAboutTwoSeconds) {
+  UseEventFile(Bytes(Numbered(3)));
+  editor::TakeTurnsWithOtherPrograms();
+  int tries = 0;
+  for (int nth = 1; nth <= 200; ++nth) platform::InjectBefore(FaultOp::SharingRetry, nth, [&] { ++tries; });
+  {
+    Holder holder(editor::EventFileName);
+    ASSERT_EQ(holder.WaitUntilStopped(), 0);
+    EXPECT_EQ(RunTimeError([] { editor::ToggleMark(1); }), kSharingViolation);
+    EXPECT_EQ(tries, 100) << "a hundred tries, 20 ms apart";
+    EXPECT_EQ(EventFileBytes(), Bytes(Numbered(3)));
+  }
+  // Let go of while the editor tries again: the mark is set.
+  platform::ClearFaults();
+  Holder holder(editor::EventFileName);
+  ASSERT_EQ(holder.WaitUntilStopped(), 0);
+  platform::InjectBefore(FaultOp::SharingRetry, 3, [&] { holder.Finish(); });
+  EXPECT_EQ(RunTimeError([] { editor::ToggleMark(1); }), 0);
+  EXPECT_EQ(EventFileBytes()[1085 + 779], 1);
+}
+
+TEST_F(EventFile, TheEditorWaitsForAReaderFromItsStartOn) {
+  UseEventFile(Bytes(Numbered(3)));
+  Holder holder(editor::EventFileName);
+  ASSERT_EQ(holder.WaitUntilStopped(), 0);
+  // Far beyond DOS's own three tries.
+  platform::InjectBefore(FaultOp::SharingRetry, 50, [&] { holder.Finish(); });
+  Script({kAltM, kAltX, KeyEnter});
+  EXPECT_EQ(RunPivara({editor::EventFileName}), 0);
+  EXPECT_EQ(EventFileBytes()[779], 1) << "the first record marked";
 }
 
 TEST_F(EventFile, FailuresEndTheProgramWithTheirErrorNumber) {
