@@ -10,6 +10,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/file_identity.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_vectors.h"
@@ -80,13 +81,22 @@ bool IsSwapFile(uint16_t handle) {
 }
 
 // Deletes the swap file by its name, unless the name now leads elsewhere.
+// It is the program's own: whatever mode its owner gave it meanwhile
+// (read-only, or no rights at all, so that it cannot even be opened), it
+// does not stay in TEMP. Its attributes go first, as DOS deletes no
+// read-only file.
 void DeleteSwapFile(std::string name) {
-  if (kept.file.known) name = kept.fileName;
-  platform::DosResult opened = platform::Int21_3D_Open(name, platform::OpenRead);
-  if (!opened.ok()) return;
-  bool ours = IsSwapFile(uint16_t(opened.value));
-  platform::Int21_3E_Close(uint16_t(opened.value));
-  if (ours) platform::Int21_41_Delete(name);
+  if (kept.file.known) {
+    name = kept.fileName;
+    platform::DosPath p = platform::ResolveDosName(name);
+    if (p.error || !platform::SameFile(platform::IdentityOfHostName(p.host), kept.file)) return;
+  } else {
+    platform::DosResult opened = platform::Int21_3D_Open(name, platform::OpenRead);
+    if (!opened.ok()) return;
+    platform::Int21_3E_Close(uint16_t(opened.value));
+  }
+  platform::Int21_4301_SetAttributes(name, 0);
+  platform::Int21_41_Delete(name);
 }
 
 // Stands for the code that the child run copies into the resident area.

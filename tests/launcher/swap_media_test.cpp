@@ -401,6 +401,22 @@ TEST_F(SwapMedia, AFilePutInTheSwapFilesPlaceIsNeitherReadNorDeleted) {
   EXPECT_EQ(testsupport::ReadHostFile(host), image) << "the neighbour's file is left as it is";
 }
 
+// The swap file's owner takes its rights away, or makes it read-only,
+// while the child runs (chmod 000 or 444 on the file in TEMP): the swap-in
+// still reads it through the handle it holds, and the file is removed all
+// the same, as it is the program's own.
+TEST_F(SwapMedia, TheSwapFileIsRemovedWhateverModeItWasGiven) {
+  for (mode_t mode : {mode_t(0), mode_t(0444)}) {
+    SCOPED_TRACE(mode);
+    const std::string host = SwapOutToTheFile();
+    ASSERT_FALSE(host.empty());
+    ASSERT_EQ(chmod(host.c_str(), mode), 0);
+    ChildOverwritesMemory();
+    EXPECT_TRUE(SwapIn());
+    EXPECT_FALSE(std::filesystem::exists(host)) << "left in TEMP";
+  }
+}
+
 // Bytes written over the swap file while the child runs: wherever they
 // land (the own block, a further block's descriptor or its data), the
 // swap-in says the program cannot go on, and the file is gone.
