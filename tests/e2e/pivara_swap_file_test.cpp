@@ -2,7 +2,8 @@
 // someone else while the shell runs: damaged, replaced by another file (a
 // copy of the very image), or removed. The editor never runs what comes
 // back from it: it ends with exit code 255, its event file whole, and a
-// file put in the swap file's place is left there.
+// file put in the swap file's place is left there. A swap file whose mode
+// was changed comes back whole, and is removed all the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@ struct Neighbour {
   const char* name;
   const char* does;  // shell commands on $f, the swap file in $TEMP
   bool leftInTemp;   // a file stays at the swap file's name
+  bool goesOn = false;  // the image came back whole: the editor goes on
 };
 
 void PrintTo(const Neighbour& n, std::ostream* os) { *os << n.name; }
@@ -38,7 +40,12 @@ TEST_P(PivaraSwapFile, WhatComesBackIsNeverRun) {
   ASSERT_TRUE(Launch({"EVENTS.DAT"}, options));
   ASSERT_TRUE(RowShows(6, 6, "Erste Zeile░")) << term->Snapshot().Dump();
   term->SendKey("Alt-J");
-  EXPECT_EQ(ExitCode(), 255) << term->Snapshot().Dump();
+  if (neighbour.goesOn) {
+    ASSERT_TRUE(term->WaitForText("DONE")) << term->Snapshot().Dump();
+    ASSERT_TRUE(RowShows(6, 6, "Erste Zeile░")) << term->Snapshot().Dump();
+    term->SendKey("Alt-X");
+  }
+  EXPECT_EQ(ExitCode(), neighbour.goesOn ? 0 : 255) << term->Snapshot().Dump();
   EXPECT_TRUE(term->Snapshot().Contains("DONE")) << "the shell ran to its end\n" << term->Snapshot().Dump();
   EXPECT_EQ(Read("EVENTS.DAT"), events) << "the event file is whole";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "tmp"), {}), neighbour.leftInTemp ? 1 : 0);
@@ -49,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Neighbour{"Damaged", "head -c 64 /dev/urandom | dd of=\"$f\" bs=1 seek=5000 conv=notrunc 2>/dev/null", false},
         Neighbour{"Replaced", "mv \"$f\" \"$TEMP/../moved\" && cp \"$TEMP/../moved\" \"$f\"", true},
-        Neighbour{"Removed", "rm \"$f\"", false}),
+        Neighbour{"Removed", "rm \"$f\"", false},
+        // Its owner's rights taken away: still the program's own swap file.
+        Neighbour{"NoRights", "chmod 000 \"$f\"", false, true},
+        Neighbour{"ReadOnly", "chmod 444 \"$f\"", false, true}),
     [](const ::testing::TestParamInfo<Neighbour>& i) { return std::string(i.param.name); });
 
 }  // namespace
