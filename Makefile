@@ -106,5 +106,8 @@ install: setup $(BUILD)/build.ninja
 uninstall:
 	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES) -- $(INSTALL_LINKS)
 
+# The user's event file lives outside the build folder (scripts/run-main);
+# one an older `make run` left in it is kept there first.
 clean:
+	@bash scripts/run-main $(BUILD) --keep
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)
