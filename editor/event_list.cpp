@@ -9,7 +9,7 @@
 #include "editor/main_loop.h"
 #include "editor/record_view.h"
 #include "multitask/multitasker.h"
-#include "platform/dos/dos_directory.h"
+#include "platform/dos/file_identity.h"
 #include "platform/hardware/clock.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -94,7 +94,7 @@ struct ListView {
   int32_t top = 0;       // the record in the first row
   std::string find;      // what typing has built
   std::vector<std::string> texts, effects;  // the rows shown, from top on
-  platform::FindData stamp;                 // size and time of the file then
+  platform::FileStamp stamp;                // the file as it was read then
 };
 
 int DigitsOf(int32_t n) { return int(rt::StrInt(std::max<int32_t>(n, 1)).size()); }
@@ -127,52 +127,49 @@ void KeepSelectedInFile(ListView& v) {
   v.top = std::clamp(v.top, 0, std::max(v.count - EventListRows, 0));
 }
 
-bool StampOf(platform::FindData& stamp) {
-  constexpr uint16_t kAnyFile = 0x07;  // read-only, hidden and system ones too
-  return platform::Int21_4E_FindFirst(EventFileName, kAnyFile, stamp).ok();
-}
-
-bool SameStamp(const platform::FindData& a, const platform::FindData& b) {
-  return a.size == b.size && a.date == b.date && a.time == b.time;
+// The list reads the event file as a program outside DOS reads it, without
+// sharing locks: it never stands against another program's open, whatever
+// that program does meanwhile, and it never writes.
+void OpenForReading(rt::TypedFile<EventRecord>& f) {
+  rt::Assign(f, EventFileName);
+  rt::ResetUnshared(f);
 }
 
 // Reads the count and the records the rows show, in RecordBuffer one after
-// the other; the file is opened and closed here.
+// the other, and the stamp that tells whether the file changed since.
 void ReadRows(ListView& v) {
-  StampOf(v.stamp);
-  OpenEventFile();
-  v.count = rt::FileSize(EventFile);
+  rt::TypedFile<EventRecord> f;
+  OpenForReading(f);
+  v.stamp = platform::SettledStampOf(uint16_t(f.handle));
+  v.count = rt::FileSize(f);
   KeepSelectedInFile(v);
   v.texts.clear();
   v.effects.clear();
   const int32_t end = std::min(v.top + EventListRows, v.count);
-  if (v.top < end) rt::Seek(EventFile, v.top);
+  if (v.top < end) rt::Seek(f, v.top);
   for (int32_t n = v.top; n < end; ++n) {
-    rt::file::Read(EventFile, RecordBuffer);
+    rt::file::Read(f, RecordBuffer);
     v.texts.push_back(RowText(n, v.count, RecordBuffer));
     v.effects.push_back(EffectText(RecordBuffer));
   }
-  CloseEventFile();
+  rt::Close(f);
 }
 
-// The same, for a look taken while waiting: a file another program holds
-// or has just taken away leaves the rows as they are, and the next key
-// reads them as every key does. False when nothing could be read.
-bool ReadRowsChecked(ListView& v) {
-  ListView fresh = v;
+// Whether the file is no longer the one the rows were read from: another
+// program wrote to it, or put another file in its place. A file that
+// cannot be opened just now counts as unchanged.
+bool FileChangedSince(const ListView& v) {
+  rt::TypedFile<EventRecord> f;
   bool checking = rt::IOChecking;
   rt::IOChecking = false;
-  ReadRows(fresh);
-  int error = rt::IOResult();
-  if (error && EventFile.state != rt::FileState::Closed) {
-    rt::Close(EventFile);
-    rt::IOResult();
-  }
+  OpenForReading(f);
+  bool changed = rt::IOResult() == 0 && !(platform::StampOf(uint16_t(f.handle)) == v.stamp);
+  if (f.state != rt::FileState::Closed) rt::Close(f);
+  rt::IOResult();
   rt::IOChecking = checking;
-  if (error) return false;
-  v = std::move(fresh);
-  return true;
+  return changed;
 }
+
 
 void WriteRowPiece(int x, int y, std::string_view s, uint8_t fg, uint8_t bg) {
   screen::SetColours(fg, bg);
@@ -222,8 +219,8 @@ void Draw(const ListView& v) {
 }
 
 // The key wait of the list: the time slice goes back as at every key wait,
-// and about twice a second the file's size and time are looked at, so that
-// rows another program changed, added or removed are shown anew.
+// and about twice a second the file is looked at, so that rows another
+// program changed, added or removed are shown anew.
 void WaitForKeyWatchingFile(ListView& v) {
   uint32_t lookedAt = platform::BiosTicks();
   for (;;) {
@@ -232,9 +229,9 @@ void WaitForKeyWatchingFile(ListView& v) {
     uint32_t now = platform::BiosTicks();
     if (now >= lookedAt && now - lookedAt < kLookEveryTicks) continue;  // a smaller count: past midnight
     lookedAt = now;
-    platform::FindData stamp;
-    if (!StampOf(stamp) || SameStamp(stamp, v.stamp)) continue;
-    if (ReadRowsChecked(v)) Draw(v);
+    if (!FileChangedSince(v)) continue;
+    ReadRows(v);
+    Draw(v);
   }
 }
 
@@ -292,17 +289,18 @@ std::string EffectShortForm(const EventRecord& r) {
 int32_t FindInList(int32_t s, std::string_view t) {
   if (t.empty()) return -1;
   const std::string p = Folded(t);
-  OpenEventFile();
-  const int32_t count = rt::FileSize(EventFile);
+  rt::TypedFile<EventRecord> f;
+  OpenForReading(f);
+  const int32_t count = rt::FileSize(f);
   s = std::clamp(s, 0, std::max(count - 1, 0));
   int32_t found = -1;
   for (int32_t i = 0; i < count && found < 0; ++i) {
     int32_t r = s + i < count ? s + i : s + i - count;
-    if (i == 0 || r == 0) rt::Seek(EventFile, r);  // otherwise straight on
-    rt::file::Read(EventFile, RecordBuffer);
+    if (i == 0 || r == 0) rt::Seek(f, r);  // otherwise straight on
+    rt::file::Read(f, RecordBuffer);
     if (RecordHolds(RecordBuffer, p)) found = r;
   }
-  CloseEventFile();
+  rt::Close(f);
   return found;
 }
 
@@ -322,8 +320,8 @@ int32_t EventList(int32_t c) {
     if (key == kEsc) break;
     if (key == kEnter) {
       // The file as it is now: a row gone meanwhile is the last record.
-      int32_t count = EventCount();
-      if (count > 0) result = std::min(v.selected, count - 1);
+      ReadRows(v);
+      if (v.count > 0) result = v.selected;
       break;
     }
     HandleKey(v, key);

@@ -1,8 +1,9 @@
 // The list of all events (ALT-L), "Ereignisliste": a window of one row per
 // record over the record view, moved through with the cursor keys, searched
 // by typing, left with Enter on a record or with Esc. It reads only the rows
-// it shows, so a file of millions of records opens as fast as a short one,
-// and it never writes the event file.
+// it shows, so a file of millions of records opens as fast as a short one;
+// it reads without sharing locks, so that it stands against no other
+// program's open of the file, and it never writes the file.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -191,6 +191,38 @@ TEST_F(PivaraEventList, RecordsAnotherProgramAddsOrRemovesShowWithoutAKey) {
   Quit();
 }
 
+// Another PIVARA holds the file open (its event text editor), as DOS lets
+// no other program open it: the list reads on all the same, and the other
+// editor is left alone.
+TEST_F(PivaraEventList, WhileAnotherProgramHoldsTheFileTheListReadsOn) {
+  ASSERT_NO_FATAL_FAILURE(Start(SmallFile(), "1/6 (AKTIV)"));
+  ASSERT_NO_FATAL_FAILURE(OpenList());
+  TerminalSession other;
+  Options options;
+  options.args = {"events.dat"};
+  options.workDir = dir.string();
+  ASSERT_TRUE(other.Start(PIVARA_BINARY, options)) << other.Error();
+  ASSERT_TRUE(other.WaitForText("1/6 (AKTIV)")) << other.Snapshot().Dump();
+  other.SendKey("Enter");
+  ASSERT_TRUE(other.WaitFor([](const Screen& s) { return s.Text(6, 13, 70) == Repeat("▒", 70); }))
+      << other.Snapshot().Dump();
+
+  term->SendKey("End");
+  ASSERT_TRUE(BarOn(kFirstRow + 5)) << term->Snapshot().Dump();
+  term->Send("pommes");
+  ASSERT_TRUE(BarOn(kFirstRow + 1)) << term->Snapshot().Dump();
+  term->SendKey("Esc");
+  ASSERT_TRUE(term->WaitFor([](const Screen& s) { return !s.Contains("Ereignisliste"); })) << term->Snapshot().Dump();
+  EXPECT_FALSE(term->Snapshot().Contains("Fatal-Error")) << term->Snapshot().Dump();
+
+  other.SendKey("Esc");  // stores the text as it was
+  ASSERT_TRUE(other.WaitForText("Artikel :")) << other.Snapshot().Dump();
+  other.SendKey("Alt-X");
+  ASSERT_TRUE(other.WaitForExit());
+  Quit();
+  EXPECT_EQ(Read("EVENTS.DAT"), SmallFile());
+}
+
 // Two million records (2.2 GB, a sparse file but for its first and last
 // records): the list opens, pages and goes to the end as on a short file.
 TEST_F(PivaraEventList, TwoMillionRecordsPageAndEnd) {
