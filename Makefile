@@ -8,11 +8,13 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # is put in front of every path (for packages and tests).
 PREFIX    ?= /usr/local
 # The programs users run, as built (target: file in the build folder).
-INSTALL_TARGETS  := PIVARA promo_program doordemo
+INSTALL_TARGETS  := PIVARA promo_program doordemo example_events
 INSTALL_PROGRAMS := editor/PIVARA promo/promo doordemo/doordemo
 MAN_PAGES        := man/pivara.1 man/promo.1 man/doordemo.1
 # PIVARA is also `pivara`, the name its page has and Linux users type.
 INSTALL_LINKS    := pivara=PIVARA
+# The sample event file, to PREFIX/share/pivara/examples (as built).
+INSTALL_EXAMPLES := examples/PIVARA.DAT
 
 .PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test other-builds soak
 
@@ -101,10 +103,10 @@ bench: build
 # they are empty (scripts/install-files).
 install: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	@bash scripts/install-files install "$(DESTDIR)" "$(PREFIX)" $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) -- $(MAN_PAGES) -- $(INSTALL_LINKS)
+	@bash scripts/install-files install "$(DESTDIR)" "$(PREFIX)" $(addprefix $(BUILD)/,$(INSTALL_PROGRAMS)) -- $(MAN_PAGES) -- $(INSTALL_LINKS) -- $(addprefix $(BUILD)/,$(INSTALL_EXAMPLES))
 
 uninstall:
-	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES) -- $(INSTALL_LINKS)
+	@bash scripts/install-files uninstall "$(DESTDIR)" "$(PREFIX)" $(INSTALL_PROGRAMS) -- $(MAN_PAGES) -- $(INSTALL_LINKS) -- $(INSTALL_EXAMPLES)
 
 # The user's event file lives outside the build folder (scripts/run-main);
 # one an older `make run` left in it is kept there first.

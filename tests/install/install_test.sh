@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make install into a scratch DESTDIR puts exactly the programs and the
-# manual pages there, with their modes; the installed programs run; make
+# make install into a scratch DESTDIR puts exactly the programs, the
+# manual pages and the sample event file there, with their modes; the
+# installed programs run, PIVARA on a copy of the sample; make
 # uninstall removes every one of them again, and the folders the install
 # made, but none that was there before.
 #   install_test.sh SOURCE_DIR BUILD_DIR
@@ -24,6 +25,7 @@ usr/local/bin/promo 755
 usr/local/share/man/man1/doordemo.1 644
 usr/local/share/man/man1/pivara.1 644
 usr/local/share/man/man1/promo.1 644
+usr/local/share/pivara/examples/PIVARA.DAT 644
 usr/local/share/pivara/made-folders 644"
 got=$(cd "$dest" && find . ! -type d -printf '%P %m\n' | sort)
 [ "$got" = "$expected" ] || fail "installed files:
@@ -39,6 +41,16 @@ $expected"
 [ "$("$dest/usr/local/bin/doordemo" --version)" = "doordemo 1.0" ] || fail "installed doordemo --version"
 cmp -s "$src/man/doordemo.1" "$dest/usr/local/share/man/man1/doordemo.1" || fail "doordemo.1 differs from man/"
 cmp -s "$src/man/pivara.1" "$dest/usr/local/share/man/man1/pivara.1" || fail "pivara.1 differs from man/"
+# The sample is the one make run starts on, and a copy of it is where the
+# page says to start: the installed PIVARA reads its dozen events.
+sample=$dest/usr/local/share/pivara/examples/PIVARA.DAT
+cmp -s "$build/examples/PIVARA.DAT" "$sample" || fail "the installed sample differs from the build's"
+mkdir "$dest/quarx"
+cp "$sample" "$dest/quarx/"
+events=$(cd "$dest/quarx" && "$dest/usr/local/bin/pivara" --export PIVARA.DAT | grep -c '^\[\[event\]\]$')
+[ "$events" -eq "$(($(stat -c %s "$sample") / 1085))" ] && [ "$events" -ge 12 ] ||
+  fail "PIVARA --export on a copy of the sample gave $events events"
+rm -rf "$dest/quarx"
 
 # Another prefix goes where it is told; a folder that was there stays.
 mkdir -p "$dest/opt/pv/bin"
