@@ -169,7 +169,7 @@ void TakeBackPiece(File& f, uint32_t start, uint64_t put) {
 // 0, or 32 when the file writes only under its name and the name now leads
 // elsewhere.
 uint16_t StillUnderItsName(const File& f) {
-  if (!f.writesUnderItsName || platform::NameLeadsTo(f.name, uint16_t(f.handle))) return 0;
+  if (!f.writesUnderItsName || platform::NameOpens(f.name, uint16_t(f.handle))) return 0;
   return platform::SharingViolation;
 }
 

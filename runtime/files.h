@@ -74,9 +74,9 @@ struct File {
   int handle = -1;   // DOS handle while open
   uint16_t recSize = 128;
   FileState state = FileState::Closed;
-  // Writes only while the name still leads to the file it opened, not to
-  // one another program put in its place meanwhile: else DOS error 32, and
-  // nothing of the write reaches either file.
+  // Writes only while the name still opens the file it opened (through a
+  // link too), not one another program put in its place meanwhile: else
+  // DOS error 32, and nothing of the write reaches either file.
   bool writesUnderItsName = false;
   FileBuffer io;
 

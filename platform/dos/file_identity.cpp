@@ -62,4 +62,11 @@ bool NameLeadsTo(std::string_view name, uint16_t handle) {
          SameFile(IdentityOf(named), IdentityOfHandle(handle));
 }
 
+bool NameOpens(std::string_view name, uint16_t handle) {
+  DosPath p = ResolveDosName(name);
+  if (p.error || !p.exists || p.drive != DriveC) return false;
+  struct stat named;
+  return stat(p.host.c_str(), &named) == 0 && SameFile(IdentityOf(named), IdentityOfHandle(handle));
+}
+
 }  // namespace platform

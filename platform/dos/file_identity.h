@@ -46,5 +46,8 @@ FileStamp SettledStampOf(uint16_t handle);
 // Whether the DOS name leads, without a link, to the very file open under
 // handle.
 bool NameLeadsTo(std::string_view name, uint16_t handle);
+// Whether an open of the DOS name now would open the very file open under
+// handle: links followed, as an open follows them.
+bool NameOpens(std::string_view name, uint16_t handle);
 
 }  // namespace platform

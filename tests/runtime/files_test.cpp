@@ -361,6 +361,15 @@ TEST_F(Files, AFileThatWritesUnderItsNameWritesNothingOnceAnotherFileTookTheName
     EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("events.dat")), "copied");
     EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("old.dat")), c.old);
   }
+  // Opened through a link, the file is still the one its name opens.
+  std::filesystem::create_symlink(dir.hostFile("events.dat"), dir.hostFile("link.dat"));
+  rt::File f;
+  rt::Assign(f, "LINK.DAT");
+  f.writesUnderItsName = true;
+  rt::Reset(f, 1);
+  rt::BlockWrite(f, "L", 1);
+  rt::Close(f);
+  EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("events.dat")), "Lopied");
 }
 
 TEST_F(Files, AFileResetUnsharedIsReadBesideAnyOpenAndStandsAgainstNone) {

@@ -120,8 +120,14 @@ TEST_F(FileIdentityTest, OneFileUnderEveryNameAndHandleAndNoOtherFile) {
   // The name leads to the handle's file until another file takes its place.
   EXPECT_TRUE(NameLeadsTo(dir.dosFile("E.DAT"), a));
   EXPECT_FALSE(NameLeadsTo(dir.dosFile("soft.dat"), a));
+  // An open of the name would open it, through the link too.
+  EXPECT_TRUE(NameOpens(dir.dosFile("E.DAT"), a));
+  EXPECT_TRUE(NameOpens(dir.dosFile("soft.dat"), a));
+  EXPECT_FALSE(NameOpens(dir.dosFile("other.dat"), a));
   ASSERT_EQ(rename(dir.hostFile("other.dat").c_str(), Host().c_str()), 0);
   EXPECT_FALSE(NameLeadsTo(dir.dosFile("e.dat"), a));
+  EXPECT_FALSE(NameOpens(dir.dosFile("e.dat"), a));
+  EXPECT_FALSE(NameOpens(dir.dosFile("soft.dat"), a)) << "the link leads to the new file";
   EXPECT_TRUE(SameFile(IdentityOfHandle(a), IdentityOfHandle(b))) << "both hold the file renamed away";
   Int21_3E_Close(a);
   Int21_3E_Close(b);
