@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/hardware/vga.h"
@@ -113,6 +114,31 @@ void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const Halfbloc
 
 namespace {
 
+constexpr uint32_t Lit = 0xFFFFFF, Dark = 0;  // the half cells of the picture without colours
+
+// Each palette entry as what it adds to a half cell without colours.
+constexpr uint32_t GreyLight = 0x0000FF, ColourLight = 0x00FF00;
+
+uint32_t ColourlessEntry(uint32_t rgb) {
+  int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+  int high = std::max({r, g, b}), low = std::min({r, g, b});
+  if (high < 128) return 0;  // too dark to light a half cell
+  return high - low <= high / 4 ? GreyLight : ColourLight;
+}
+
+}  // namespace
+
+void ScaleColourlessPicture(const uint8_t* pixels, const uint32_t* palette, const HalfblockLayout& layout,
+                            std::vector<uint32_t>& lit) {
+  uint32_t kinds[256];
+  for (int i = 0; i < 256; ++i) kinds[i] = ColourlessEntry(palette[i]);
+  // The brightest of each component over a half cell: which kinds of light it holds.
+  ScalePicture(pixels, kinds, layout, lit);
+  for (uint32_t& c : lit) c = ((c & GreyLight) != 0) != ((c & ColourLight) != 0) ? Lit : Dark;
+}
+
+namespace {
+
 void AppendNumber(std::string& out, int n) {
   char buf[12];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
@@ -141,7 +167,10 @@ int NearestLevel(int v) {
 
 PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int colours) {
   std::string_view said = colorterm ? colorterm : "";
-  if (said == "truecolor" || said == "24bit" || rgbFlag) return PictureColours::Direct;
+  if (rgbFlag) return PictureColours::Direct;
+  // A description without colours is believed over what the environment says.
+  if (colours < 8) return PictureColours::None;
+  if (said == "truecolor" || said == "24bit") return PictureColours::Direct;
   if (colours >= 256) return PictureColours::Cube256;
   return PictureColours::Sixteen;
 }
@@ -149,6 +178,7 @@ PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int col
 int PaletteIndex(uint32_t rgb, PictureColours colours) {
   switch (colours) {
     case PictureColours::Direct:
+    case PictureColours::None:
       return -1;
     case PictureColours::Cube256: {
       int r = NearestLevel(int(rgb >> 16)), g = NearestLevel(int((rgb >> 8) & 0xFF)), b = NearestLevel(int(rgb & 0xFF));
@@ -171,8 +201,29 @@ int PaletteIndex(uint32_t rgb, PictureColours colours) {
 
 namespace {
 
-void AppendColour(std::string& out, const char* which, uint32_t c, PictureColours colours) {
-  int index = PaletteIndex(c, colours);
+// The palette entries of the colours one picture uses: it has few, and
+// each is looked for again and again along its rows.
+class IndexCache {
+ public:
+  explicit IndexCache(PictureColours colours) : colours_(colours) { std::fill(std::begin(rgb_), std::end(rgb_), Unknown); }
+  int Of(uint32_t c) {
+    std::size_t slot = (c * 0x9E3779B1u) >> 26;
+    if (rgb_[slot] != c) {
+      rgb_[slot] = c;
+      index_[slot] = PaletteIndex(c, colours_);
+    }
+    return index_[slot];
+  }
+
+ private:
+  PictureColours colours_;
+  uint32_t rgb_[64];
+  int index_[64] = {};
+};
+
+void AppendColour(std::string& out, const char* which, uint32_t c, PictureColours colours, IndexCache& cache) {
+  if (colours == PictureColours::None) return;
+  int index = cache.Of(c);
   if (colours == PictureColours::Sixteen) {
     // 30..37 and 90..97 for the foreground, 40..47 and 100..107 behind.
     bool foreground = which[0] == '3';
@@ -262,15 +313,18 @@ void DrawCells(std::string& out, const HalfblockLayout& layout, const std::vecto
   const int w = layout.width, h = layout.height;
   if (after.size() != size_t(w) * size_t(h)) return;
   const bool all = before.size() != after.size();
+  const bool colourless = colours == PictureColours::None;
+  IndexCache cache(colours);
   if (all) {  // black around the picture
     out += "\x1b[0m";
-    AppendColour(out, "48", 0, colours);
+    AppendColour(out, "48", 0, colours, cache);
     out += "\x1b[2J";
   }
   // Below an odd last row the lower halves are black.
   const std::vector<uint32_t> black(h % 2 ? size_t(w) : 0, 0);
   auto halves = [&](const std::vector<uint32_t>& v, int y) { return y < h ? &v[size_t(y) * size_t(w)] : black.data(); };
-  Pen pen;
+  // Without colours the pen is the terminal's own: light on dark.
+  Pen pen = colourless ? Pen{Lit, Dark} : Pen{};
   int cursorRow = -1, cursorCol = -1;
   for (int cy = 0; cy < (h + 1) / 2; ++cy) {
     const int row = layout.top + cy;
@@ -290,7 +344,7 @@ void DrawCells(std::string& out, const HalfblockLayout& layout, const std::vecto
       // blank: REP is defined for a character of one byte, and tmux
       // repeats no other.
       int copies = 0;
-      if (repeat && upper == lower) {
+      if (repeat && upper == lower && (!colourless || upper == Dark)) {
         int last = cx;
         for (int x = cx + 1; x < w && up[x] == upper && down[x] == upper; ++x)
           if (changed(x)) last = x;
@@ -298,8 +352,8 @@ void DrawCells(std::string& out, const HalfblockLayout& layout, const std::vecto
       }
       MoveTo(out, row, layout.left + cx, cursorRow, cursorCol);
       CellLook look = copies ? CellLook{Blank, Unknown, upper} : LookOf(upper, lower, pen);
-      if (look.fg != Unknown && look.fg != pen.fg) AppendColour(out, "38", pen.fg = look.fg, colours);
-      if (look.bg != Unknown && look.bg != pen.bg) AppendColour(out, "48", pen.bg = look.bg, colours);
+      if (look.fg != Unknown && look.fg != pen.fg) AppendColour(out, "38", pen.fg = look.fg, colours, cache);
+      if (look.bg != Unknown && look.bg != pen.bg) AppendColour(out, "48", pen.bg = look.bg, colours, cache);
       out += look.glyph;
       ++cursorCol;
       if (copies == 0) continue;

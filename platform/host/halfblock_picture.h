@@ -28,17 +28,27 @@ void ScalePicture(const uint8_t* pixels, const uint32_t* palette, const Halfbloc
 // The colours the picture is drawn in: 24-bit only where the terminal says
 // it has them (COLORTERM truecolor or 24bit, the terminfo flag RGB or Tc),
 // else the 256 of the xterm palette where terminfo counts that many, else
-// the 16.
-enum class PictureColours { Direct, Cube256, Sixteen };
+// the 16; none where terminfo names fewer than 8 (a vt100) and no flag
+// says otherwise.
+enum class PictureColours { Direct, Cube256, Sixteen, None };
 PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int colours);
 // The palette entry a colour is drawn with: the nearest of the cube and
 // grey ramp (16..255) or of the 16 ANSI colours; -1 for direct colour.
 int PaletteIndex(uint32_t rgb, PictureColours colours);
 
+// The picture for a terminal without colours: each half cell lit
+// (0xFFFFFF) or dark (0). Grey light -- the stars, the text -- is lit, and
+// so is a band of colour, but grey light on such a band is dark, so that
+// neither hides the other.
+void ScaleColourlessPicture(const uint8_t* pixels, const uint32_t* palette, const HalfblockLayout& layout,
+                            std::vector<uint32_t>& lit);
+
 // Escape sequences that bring the terminal from showing `before` (empty:
 // unknown, draw everything) to showing `after`. With repeat, the terminal
 // takes ECMA-48's REP (repeat the last character), and a run of blank
-// cells of one colour along a row is one blank and a count.
+// cells of one colour along a row is one blank and a count. Without
+// colours (the cells lit or dark) no colour is ever sent: a lit half is
+// the glyph's own light on the terminal's background.
 std::string DrawCells(const HalfblockLayout& layout, const std::vector<uint32_t>& before,
                       const std::vector<uint32_t>& after, PictureColours colours = PictureColours::Direct,
                       bool repeat = false);

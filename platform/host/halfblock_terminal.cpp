@@ -4,13 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
+#include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_colours.h"
@@ -44,20 +44,68 @@ PictureColours colours = PictureColours::Direct;
 // What undoes TakeTerminal, also on a fatal signal and while stopped.
 constexpr std::string_view ReleaseText = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
-// The end signals go to the main thread, which looks for them at every key test.
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 void WriteAll(std::string_view s) { platform::host::WriteAll(STDOUT_FILENO, s); }
 
-// The picture handed to the writer thread.
-std::mutex mutex;
-std::condition_variable changed;
-bool jobReady = false, writing = false, redrawAll = true, stopping = false;
+// The pictures are written by the thread that waits for the retrace, at its
+// wake, through a description of the terminal of their own that does not
+// block: what the terminal cannot take at once is sent at the next
+// retraces, and until it has gone no new picture is made. A slow terminal
+// thus shows fewer pictures, but never holds the program up.
+int pictureFd = STDOUT_FILENO;  // our own description, or standard output when none could be had
+bool ownPictureFd = false;
+std::string pending;  // the picture's bytes, as far as the terminal has not taken them
+std::size_t sentUpTo = 0;
+bool redrawAll = true;
 PicturePacer pacer;
 bool repeats = false;  // the terminal takes REP
-uint8_t jobPixels[GraphicsMemorySize];
-uint32_t jobPalette[256];
-std::thread writer;
+uint32_t palette[256];
+std::vector<uint32_t> shown, next;
+HalfblockLayout shownLayout;
+
+void OpenPictureFd() {
+  char name[256];
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return;
+  int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  pictureFd = fd;
+  ownPictureFd = true;
+}
+
+// True once everything is sent; false while the terminal has no room. A
+// terminal that has gone takes nothing any more: the rest is dropped.
+bool SendPending() {
+  while (sentUpTo < pending.size()) {
+    if (!ownPictureFd) {
+      pollfd room{pictureFd, POLLOUT, 0};
+      if (poll(&room, 1, 0) == 0) return false;
+    }
+    ssize_t n = write(pictureFd, pending.data() + sentUpTo, pending.size() - sentUpTo);
+    if (n > 0) {
+      sentUpTo += std::size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return false;
+    } else {
+      break;
+    }
+  }
+  pending.clear();
+  sentUpTo = 0;
+  return true;
+}
+
+// Before anything else is written: the rest of the picture, so that no
+// sequence is left cut in two; a terminal that takes nothing for a second
+// gets no more.
+void FinishPending() {
+  for (int waited = 0; !SendPending() && waited < 1000; waited += 10) {
+    pollfd room{pictureFd, POLLOUT, 0};
+    poll(&room, 1, 10);
+  }
+  pending.clear();
+  sentUpTo = 0;
+}
 
 HalfblockLayout TerminalLayout() {
   TerminalSize size{80, 24, 0, 0};
@@ -69,50 +117,33 @@ bool SameLayout(const HalfblockLayout& a, const HalfblockLayout& b) {
   return a.cols == b.cols && a.rows == b.rows && a.width == b.width && a.height == b.height;
 }
 
-void WriterLoop() {
-  std::vector<uint32_t> shown, next;
-  std::string out;
-  HalfblockLayout shownLayout;
-  std::unique_lock lock(mutex);
-  for (;;) {
-    changed.wait(lock, [] { return jobReady || stopping; });
-    if (!jobReady) return;
-    jobReady = false;
-    writing = true;
-    if (redrawAll) shown.clear();
-    redrawAll = false;
-    lock.unlock();
-
-    HalfblockLayout layout = TerminalLayout();
-    if (!SameLayout(layout, shownLayout)) shown.clear();
-    ScalePicture(jobPixels, jobPalette, layout, next);
-    out.clear();
-    DrawCells(out, layout, shown, next, colours, repeats);
-    WriteAll(out);
-    shown.swap(next);
-    shownLayout = layout;
-
-    lock.lock();
-    writing = false;
-    changed.notify_all();
-  }
+void DrawPicture() {
+  // The size is asked for only when it may have changed.
+  HalfblockLayout layout = redrawAll || TakeResized() ? TerminalLayout() : shownLayout;
+  if (redrawAll || !SameLayout(layout, shownLayout)) shown.clear();
+  redrawAll = false;
+  for (int i = 0; i < 256; ++i) palette[i] = DacEntryRgb(i);
+  if (colours == PictureColours::None)
+    ScaleColourlessPicture(GraphicsMemory, palette, layout, next);
+  else
+    ScalePicture(GraphicsMemory, palette, layout, next);
+  DrawCells(pending, layout, shown, next, colours, repeats);
+  shown.swap(next);
+  shownLayout = layout;
+  SendPending();
 }
 
 void TakeTerminal() {
+  FinishPending();
   if (keyFd >= 0) EnterKeyMode(keyFd, KeyMode::Watch);
   WriteAll("\x1b[?1049h\x1b[?25l");
   SetRestoreText(STDOUT_FILENO, std::string(ReleaseText));
-  std::lock_guard guard(mutex);
   redrawAll = true;
   holding = true;
 }
 
 void ReleaseTerminal() {
-  {
-    std::unique_lock lock(mutex);
-    jobReady = false;
-    changed.wait(lock, [] { return !writing; });
-  }
+  FinishPending();
   WriteAll(ReleaseText);
   SetRestoreText(STDOUT_FILENO, "");
   LeaveRawMode();
@@ -127,22 +158,25 @@ void Present() {
   // Continued after Ctrl-Z: the modes are ours again, the screen is not.
   if (TakeContinued() && holding) TakeTerminal();
   if (!holding) TakeTerminal();
-  {
-    std::lock_guard guard(mutex);
-    if (jobReady || writing) return;  // the last picture is still on its way: drop this one
-    if (!pacer.Take(MonotonicNs())) return;
-    std::memcpy(jobPixels, GraphicsMemory, sizeof jobPixels);
-    for (int i = 0; i < 256; ++i) jobPalette[i] = DacEntryRgb(i);
-    jobReady = true;
-  }
-  changed.notify_all();
+  if (!SendPending()) return;  // the last picture is still on its way: this one is dropped
+  if (!pacer.Take(MonotonicNs())) return;
+  DrawPicture();
 }
+
+// The frames between two wakes run at once, each with its key test: a
+// test right after the last one has nothing new to find, and costs a call
+// into the kernel.
+constexpr int64_t FreshLookNs = 1'000'000;
+int64_t lastLookNs = -FreshLookNs;
 
 bool PumpInput(int timeoutMs) {
   if (TakeEndSignal() != 0) {
     PushKey(3, 0x2E);  // as Ctrl-C
     return true;
   }
+  int64_t now = MonotonicNs();
+  if (timeoutMs == 0 && now - lastLookNs < FreshLookNs) return false;
+  lastLookNs = now;
   std::size_t extraCount = 0;
   const int* extra = WaitDescriptors(extraCount);
   static std::vector<pollfd> fds;  // kept: the program looks for a key every frame
@@ -161,14 +195,9 @@ bool PumpInput(int timeoutMs) {
 
 void Shutdown() {
   if (holding) ReleaseTerminal();
-  if (writer.joinable()) {
-    {
-      std::lock_guard guard(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    writer.join();
-  }
+  if (ownPictureFd) close(pictureFd);
+  pictureFd = STDOUT_FILENO;
+  ownPictureFd = false;
 }
 
 void Suspend() {
@@ -185,18 +214,13 @@ const Presenter halfblock{.Present = Present, .PumpInput = PumpInput, .Suspend =
 bool StartHalfblockTerminal() {
   // A terminal that cannot move its cursor would show the sequences as text.
   if (!isatty(STDOUT_FILENO) || !LoadTerminalCaps(nullptr, STDOUT_FILENO)) return false;
-  colours = ChoosePictureColours(std::getenv("COLORTERM"), TerminalRgbFlag(), TerminalColours());
+  // NO_COLOR, whatever its value, as PIVARA takes it.
+  colours = std::getenv("NO_COLOR") ? PictureColours::None
+                                     : ChoosePictureColours(std::getenv("COLORTERM"), TerminalRgbFlag(), TerminalColours());
   repeats = TerminalRepeats();
   keyFd = KeyboardTerminal();
   InstallTerminalSignals(nullptr, true);
-
-  sigset_t ends, before;
-  sigemptyset(&ends);
-  for (int sig : EndSignals) sigaddset(&ends, sig);
-  pthread_sigmask(SIG_BLOCK, &ends, &before);
-  stopping = false;
-  writer = std::thread(WriterLoop);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  OpenPictureFd();
 
   SetPresenter(&halfblock);
   // Of the retraces' pictures only every other one is drawn: the program

@@ -1,6 +1,6 @@
 // The terminal presenter of mode 13h: the half-block picture
-// (halfblock_picture.h) written to the terminal by a thread of its own, the
-// terminal's modes and the keys around it.
+// (halfblock_picture.h) written to the terminal, the terminal's modes and
+// the keys around it.
 #pragma once
 #include <cstdint>
 
@@ -12,11 +12,14 @@ namespace platform::host {
 // that can address its cursor; false otherwise. While the video mode is 13h it owns the terminal (its
 // alternate screen, no echo); in text mode it gives the terminal back.
 //
-// Pictures are written by a thread of their own: while one is still on its
-// way to the terminal, newer ones are dropped, so a slow terminal shows
-// fewer pictures but never slows the program. Of the rest at most
-// TerminalPicturesPerSecond go to the terminal, and the retrace waits wake
-// the program only for those (SetRetracesPerWake).
+// Pictures are written at the retrace wait that shows them, without ever
+// blocking: while one is still on its way to the terminal, newer ones are
+// dropped, so a slow terminal shows fewer pictures but never slows the
+// program. Of the rest at most TerminalPicturesPerSecond go to the
+// terminal, and the retrace waits wake the program only for those
+// (SetRetracesPerWake): one wake a picture. A terminal without colours
+// (fewer than 8 in its description, or NO_COLOR set) gets the picture lit
+// and dark, in the glyphs alone.
 //
 // A key typed in the terminal is not read: the presenter only sees that
 // input is waiting and puts one key (code 0, scan 0) into the BIOS buffer,

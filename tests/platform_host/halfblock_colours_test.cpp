@@ -16,6 +16,7 @@ using platform::host::DrawCells;
 using platform::host::HalfblockLayout;
 using platform::host::PaletteIndex;
 using platform::host::PictureColours;
+using platform::host::ScaleColourlessPicture;
 
 TEST(PictureColours, OnlyWhatTheTerminalSaysItHas) {
   struct Case {
@@ -29,7 +30,9 @@ TEST(PictureColours, OnlyWhatTheTerminalSaysItHas) {
       {nullptr, false, 256, PictureColours::Cube256},   {"yes", false, 256, PictureColours::Cube256},
       {"TRUECOLOR", false, 256, PictureColours::Cube256}, {nullptr, false, 88, PictureColours::Sixteen},
       {nullptr, false, 16, PictureColours::Sixteen},    {nullptr, false, 8, PictureColours::Sixteen},
-      {nullptr, false, 0, PictureColours::Sixteen},
+      // A vt100: none, whatever the environment claims.
+      {nullptr, false, 0, PictureColours::None},        {nullptr, false, -1, PictureColours::None},
+      {"truecolor", false, 0, PictureColours::None},    {nullptr, true, 0, PictureColours::Direct},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChoosePictureColours(c.colorterm, c.rgbFlag, c.colours), c.expected)
@@ -76,6 +79,40 @@ TEST(PictureColours, TheSequencesMatchTheDepth) {
       EXPECT_TRUE(std::regex_match(it->str(), c.allowed)) << int(c.colours) << ": " << it->str().substr(1);
     EXPECT_GT(count, 8) << "the picture is drawn in colours";
   }
+}
+
+TEST(PictureColours, WithoutColoursGreyLightAndBandsOfColourShowAndNeitherHidesTheOther) {
+  // One source row per half cell, one column per cell.
+  HalfblockLayout layout{2, 2, 2, 4, 0, 0};
+  std::vector<uint8_t> pixels(64000, 0);
+  uint32_t palette[256] = {};
+  palette[1] = 0x00C0C0;  // a band of colour (cyan)
+  palette[2] = 0xF0F0F0;  // grey light: a star
+  palette[3] = 0x000060;  // a colour too dark to light anything
+  palette[4] = 0xF0E8F0;  // nearly grey
+  auto fill = [&](int halfRow, int cell, uint8_t index) {
+    for (int y = halfRow * 50; y < halfRow * 50 + 50; ++y)
+      for (int x = cell * 160; x < cell * 160 + 160; ++x) pixels[size_t(y) * 320 + size_t(x)] = index;
+  };
+  fill(0, 0, 1);  // a band, lit
+  fill(1, 0, 2);  // a star, lit
+  fill(2, 0, 3);  // too dark
+  fill(3, 0, 1);  // a band with a star on it: dark
+  pixels[size_t(160) * 320 + 10] = 2;
+  fill(0, 1, 4);  // nearly grey: lit
+  std::vector<uint32_t> lit;
+  ScaleColourlessPicture(pixels.data(), palette, layout, lit);
+  std::vector<uint32_t> expected = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0, 0};
+  EXPECT_EQ(lit, expected);
+
+  // Drawn, it sends no colour at all; the light is the glyphs': ▀ for the
+  // lit upper half, █ for two, a blank for none.
+  std::string out = DrawCells(layout, {}, lit, PictureColours::None, true);
+  static const std::regex sgr(R"(\x1b\[[0-9;]*m)");
+  for (std::sregex_iterator it(out.begin(), out.end(), sgr), end; it != end; ++it)
+    EXPECT_EQ(it->str(), "\x1b[0m") << it->str().substr(1);
+  EXPECT_NE(out.find("\xe2\x96\x88\xe2\x96\x80"), std::string::npos) << "█ then ▀ along the first row";
+  EXPECT_EQ(out.find("\xe2\x96\x84"), std::string::npos) << "no lower half is lit";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "promo/intro.h"
@@ -105,6 +106,35 @@ TEST(TerminalRun, KeyEndsTheIntroAndStaysForTheNextProgram) {
     size_t entered = out.find("\x1b[?1049h");
     ASSERT_LT(entered, left);
     EXPECT_EQ(out.substr(entered, left - entered).find('q'), std::string::npos) << "the intro did not echo the key";
+  }
+}
+
+TEST(TerminalRun, ATerminalWithoutColoursGetsThePictureInGlyphsAlone) {
+  // A vt100, and a terminal whose colours the user refuses; beside them
+  // the same terminal with its colours, which do reach it.
+  struct {
+    const char* environment;
+    bool colours;
+  } cases[] = {{"TERM=vt100", false}, {"NO_COLOR=1 TERM=xterm-256color", false}, {"TERM=xterm-256color", true}};
+  static const std::regex sgr(R"(\x1b\[([0-9;]*)m)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    PseudoTerminal term(std::string(c.environment) + " " + PROMO_BINARY);
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitFor("\x1b[?1049h"));
+    // The text scroller and the stars are lit half cells, also without colours.
+    ASSERT_TRUE(term.WaitFor("\xe2\x96\x88")) << "full blocks";
+    ASSERT_TRUE(term.WaitFor("\xe2\x96\x80")) << "upper halves";
+    term.Type("q");
+    EXPECT_EQ(term.ExitCode(), 0);
+    const std::string& out = term.output();
+    int coloured = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), sgr), end; it != end; ++it)
+      coloured += (*it)[1].str() != "0" && !(*it)[1].str().empty();
+    if (c.colours)
+      EXPECT_GT(coloured, 100);
+    else
+      EXPECT_EQ(coloured, 0) << "no colour sequence at all";
   }
 }
 
