@@ -198,10 +198,7 @@ TEST_F(DoorDemoPerCaller, TheCallerOnStandardInputAndOutputInAPseudoTerminal) {
   // terminal is the caller's, in raw mode while the door runs and given
   // back afterwards.
   TerminalSession bridge;
-  Options o;
-  o.args = {"-c", std::string(DOORDEMO_BINARY) + " -I -S '" + dir.string() + "'; echo \"exit $?\"; stty -a"};
-  o.workDir = dir.string();
-  ASSERT_TRUE(bridge.Start("/bin/sh", o)) << bridge.Error();
+  ASSERT_TRUE(StartBridged(bridge));
   ASSERT_TRUE(bridge.WaitForText("What is the name of your snack stand?")) << bridge.Snapshot().Dump();
   EXPECT_TRUE(bridge.Snapshot().Contains("Welcome to DOORDEMO, Anna Stand!")) << bridge.Snapshot().Dump();
   EXPECT_FALSE(bridge.Snapshot().Contains("Security: 100")) << "no sysop's screen on the caller's terminal";
@@ -224,9 +221,7 @@ TEST_F(DoorDemoPerCaller, TheCallerOnStandardInputAndOutputInAPseudoTerminal) {
   bridge.Send("x");
   ASSERT_TRUE(bridge.WaitForText("exit 0")) << bridge.Snapshot().Dump();
   ASSERT_TRUE(bridge.WaitForExit());
-  const Screen& after = bridge.Snapshot();
-  EXPECT_TRUE(after.Contains(" icanon ") || after.Contains(" icanon")) << after.Dump();
-  EXPECT_TRUE(after.Contains(" echo ")) << "the terminal given back\n" << after.Dump();
+  ExpectModesGivenBack(bridge);
   std::string log = ReadFile(dir / "DOORDEMO.LOG");
   EXPECT_NE(log.find(" RA01 Snack stand: Imbiss Ecke\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;

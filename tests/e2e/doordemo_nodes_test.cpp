@@ -173,19 +173,14 @@ TEST_P(DoorDemoSignal, OnTheInetdSocket) {
 
 TEST_P(DoorDemoSignal, OnAPseudoTerminal) {
   TerminalSession bridge;
-  Options o;
-  o.args = {"-c", std::string(DOORDEMO_BINARY) + " -I -S '" + dir.string() + "'; echo \"exit $?\"; stty -a"};
-  o.workDir = dir.string();
-  ASSERT_TRUE(bridge.Start("/bin/sh", o)) << bridge.Error();
+  ASSERT_TRUE(StartBridged(bridge));
   ASSERT_TRUE(bridge.WaitForText("What is the name of your snack stand?")) << bridge.Snapshot().Dump();
   pid_t door = WaitForChild(bridge.Pid(), "doordemo");
   ASSERT_GT(door, 0);
   kill(door, GetParam());
   ASSERT_TRUE(bridge.WaitForText("exit 0")) << bridge.Snapshot().Dump();
   ASSERT_TRUE(bridge.WaitForExit());
-  const Screen& after = bridge.Snapshot();
-  EXPECT_TRUE(after.Contains(" icanon")) << after.Dump();
-  EXPECT_TRUE(after.Contains(" echo ")) << "the terminal given back\n" << after.Dump();
+  ExpectModesGivenBack(bridge);
   ExpectLoggedEnd();
 }
 

@@ -59,6 +59,24 @@ class DoorDemoSession : public ::testing::Test {
     EXPECT_TRUE(std::regex_search(waiting, port, std::regex(":([0-9]+) "))) << waiting;
     return port[1].str();
   }
+  // The door with its caller on a pseudo-terminal (-I), as a BBS bridges
+  // him: run by a shell that shows the door's exit code ("exit N") and the
+  // terminal's modes after it (stty -a).
+  bool StartBridged(TerminalSession& bridge) {
+    Options o;
+    o.args = {"-c", std::string(DOORDEMO_BINARY) + " -I -S '" + dir.string() + "'; echo \"exit $?\"; stty -a"};
+    o.workDir = dir.string();
+    bool ok = bridge.Start("/bin/sh", o);
+    EXPECT_TRUE(ok) << bridge.Error();
+    return ok;
+  }
+  // What stty shows once the door has ended: the terminal given back.
+  static void ExpectModesGivenBack(TerminalSession& bridge) {
+    const Screen& after = bridge.Snapshot();
+    EXPECT_TRUE(after.Contains(" icanon")) << after.Dump();
+    EXPECT_TRUE(after.Contains(" echo ")) << "the terminal given back\n" << after.Dump();
+  }
+
   // The telnet client calling address:port, in a terminal of its own.
   bool Call(TerminalSession& caller, const std::string& address, const std::string& port, Options o = {}) {
     o.args = {address, port};
