@@ -157,17 +157,24 @@ void AvatarArgument(FossilLine& line, uint8_t ch) {
 }
 
 // A caller whose bytes go to the program as they are: all of them but a
-// cursor position report (ESC [ row ; column R, up to four digits each),
-// held until it is whole and then dropped.
+// terminal's report, held until it is whole and then dropped: a cursor
+// position (ESC [ row ; column R), a status (ESC [ n n) or the device
+// attributes some terminals give instead (ESC [ ? ... c); numbers of up to
+// five digits.
 enum class Report { Prefix, Whole, None };
 Report ReportWith(const std::string& held, uint8_t b) {
   if (held.size() == 1) return b == '[' ? Report::Prefix : Report::None;
-  std::size_t semicolon = held.find(';');
-  std::size_t digits = held.size() - (semicolon == std::string::npos ? 2 : semicolon + 1);
-  if (b >= '0' && b <= '9') return digits < 4 ? Report::Prefix : Report::None;
-  if (b == ';') return semicolon == std::string::npos && digits ? Report::Prefix : Report::None;
-  if (b == 'R') return semicolon != std::string::npos && digits ? Report::Whole : Report::None;
-  return Report::None;
+  if (held.size() == 2 && (b == '?' || b == '>')) return Report::Prefix;
+  if (held.size() >= 24) return Report::None;
+  bool marker = held.size() > 2 && (held[2] == '?' || held[2] == '>');
+  std::size_t start = marker ? 3 : 2, last = held.find_last_of(';');
+  bool semicolon = last != std::string::npos && last >= start;
+  std::size_t digits = held.size() - (semicolon ? last + 1 : start);
+  if (b >= '0' && b <= '9') return digits < 5 ? Report::Prefix : Report::None;
+  if (b == ';') return digits ? Report::Prefix : Report::None;
+  bool whole = digits && ((b == 'R' && !marker && semicolon) || (b == 'n' && !marker && !semicolon) ||
+                          (b == 'c' && marker));
+  return whole ? Report::Whole : Report::None;
 }
 
 void ReleaseReport(FossilLine& line) {

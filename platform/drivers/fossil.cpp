@@ -102,8 +102,8 @@ void DrainTo(FossilLine& line, std::size_t keep) {
 
 // The intake allowance at now, in thousandths of a byte.
 uint64_t IntakeMilli(const FossilLine& line, uint64_t now) {
-  uint64_t refill = now > line.intakeRefilledMs ? (now - line.intakeRefilledMs) * FossilIntakeRate : 0;
-  return std::min<uint64_t>(line.intakeMilli + refill, uint64_t(FossilIntakeBurst) * 1000);
+  uint64_t refill = now > line.intakeRefilledMs ? (now - line.intakeRefilledMs) * line.intakeRate : 0;
+  return std::min<uint64_t>(line.intakeMilli + refill, uint64_t(line.intakeBurst) * 1000);
 }
 
 void SpendIntake(FossilLine& line, std::size_t n, uint64_t now) {
@@ -302,7 +302,16 @@ bool RoomForInput(const FossilLine& line) {
 
 int IntakeWaitMs(const FossilLine& line) {
   uint64_t have = IntakeMilli(line, Now());
-  return have >= 1000 ? 0 : int((1000 - have + FossilIntakeRate - 1) / FossilIntakeRate);
+  return have >= 1000 ? 0 : int((1000 - have + line.intakeRate - 1) / line.intakeRate);
+}
+
+void SetFossilIntake(uint32_t bytesPerSecond, uint32_t burst) {
+  FossilLine& line = TheFossilLine();
+  line.intakeRate = bytesPerSecond ? bytesPerSecond : FossilIntakeRate;
+  line.intakeBurst = burst ? burst : FossilIntakeBurst;
+  line.intakeMilli = uint64_t(line.intakeBurst) * 1000;
+  line.intakeRefilledMs = Now();
+  WatchFossilLine(line);
 }
 
 std::size_t FossilOutputQueued() { return TheFossilLine().tx.size(); }

@@ -72,6 +72,8 @@ constexpr std::size_t FossilOutputBound = 1u << 20;
 // stay far below it.
 constexpr uint32_t FossilIntakeRate = 16384;
 constexpr uint32_t FossilIntakeBurst = 65536;
+// Another pace for the line attached now (tests); 0 for either: the default.
+void SetFossilIntake(uint32_t bytesPerSecond, uint32_t burst);
 
 // How long a send may wait for room before the carrier counts as lost.
 constexpr int DefaultFossilSendDeadlineMs = 30000;

@@ -42,6 +42,7 @@ struct FossilLine {
   uint64_t aytAnsweredMs = 0;  // the last answer to "are you there"
   // The caller's bytes taken from the host: at most FossilIntakeRate a
   // second after a burst (thousandths of a byte, refilled on the clock).
+  uint32_t intakeRate = FossilIntakeRate, intakeBurst = FossilIntakeBurst;
   uint64_t intakeMilli = uint64_t(FossilIntakeBurst) * 1000;
   uint64_t intakeRefilledMs = 0;
   // When a read last found nothing more in the host: a pause in the

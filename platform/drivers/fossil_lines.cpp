@@ -43,7 +43,7 @@ void Connected(FossilLine& line, int fd) {
   line.connected = true;
   line.lastProgressMs = MonotonicMs();
   line.lastQueued = 0;
-  line.intakeMilli = uint64_t(FossilIntakeBurst) * 1000;
+  line.intakeMilli = uint64_t(line.intakeBurst) * 1000;
   line.intakeRefilledMs = line.lastProgressMs;
   line.drainedAtMs = 0;
   line.rx.clear();

@@ -10,8 +10,11 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <tuple>
 
 #include "platform/drivers/fossil.h"
+#include "platform/hardware/clock.h"
+#include "platform/keys/terminal_input.h"
 #include "tests/support/telnet_caller.h"
 
 namespace {
@@ -231,6 +234,136 @@ TEST_F(CallerLine, AnswersToACallerWhoNeverReadsStayWithinTheBound) {
   EXPECT_LE(most, platform::FossilOutputBound);
   EXPECT_LE(most, 32'768u);
   EXPECT_TRUE(platform::Int14_03_Status(0) & platform::FossilCarrier);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char SB = char(250), SE = char(240), AYT = char(246);
+constexpr char Binary = char(0), Naws = char(31);
+
+struct Answer {
+  const char* name;
+  std::vector<std::string> segments;  // one read of the driver each
+  std::string keys;
+};
+
+void PrintTo(const Answer& a, std::ostream* os) { *os << a.name; }
+
+class EveryCallerKind : public CallerLine,
+                        public ::testing::WithParamInterface<std::tuple<platform::CallerCharset, Answer>> {};
+
+// A terminal's answer to a cursor question is never typed, whenever it
+// comes and whether the caller's bytes are decoded or pass as they are.
+TEST_P(EveryCallerKind, ATerminalsReportIsNoKey) {
+  const auto& [charset, answer] = GetParam();
+  Start(charset);
+  std::string keys;
+  for (const std::string& segment : answer.segments) keys += Keys(segment);
+  for (int i = 0; i < 100 && keys.size() < answer.keys.size(); ++i) {
+    poll(nullptr, 0, 10);
+    keys += Keys("");
+  }
+  EXPECT_EQ(keys, answer.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryCallerKind,
+    ::testing::Combine(
+        ::testing::Values(platform::CallerCharset::Cp437, platform::CallerCharset::Utf8),
+        ::testing::Values(Answer{"late_cursor_report", {"a\x1b[1;2Rb"}, "ab"},
+                          Answer{"report_split_across_reads", {"a\x1b[1", ";3", "Rb"}, "ab"},
+                          Answer{"report_of_a_large_window", {"\x1b[200;132R" "c"}, "c"},
+                          Answer{"device_attributes_instead", {"\x1b[?1;0c" "d"}, "d"},
+                          Answer{"status_report", {"\x1b[0n" "e"}, "e"})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == platform::CallerCharset::Utf8 ? "utf8_" : "cp437_") +
+             std::get<1>(info.param).name;
+    });
+
+class Paced : public CallerLine, public ::testing::WithParamInterface<platform::CallerCharset> {};
+
+// The rest of an Esc sequence lies in the host while the driver may take
+// nothing more (a loaded door): the pause runs only once it could be read.
+TEST_P(Paced, AnEscWhoseRestLiesUnreadIsNoLoneEsc) {
+  Start(GetParam());
+  EXPECT_EQ(Keys(""), "");
+  platform::SetFossilIntake(1, 3);
+  std::string keys = Keys("ab\x1b[A");
+  uint64_t until = platform::MonotonicMs() + 5 * platform::EscPauseMs;
+  while (platform::MonotonicMs() < until) keys += Keys("");
+  EXPECT_EQ(keys, "ab");
+  platform::SetFossilIntake(0, 0);
+  for (int i = 0; i < 100 && keys.size() < 4; ++i) {
+    poll(nullptr, 0, 10);
+    keys += Keys("");
+  }
+  EXPECT_EQ(keys, GetParam() == platform::CallerCharset::Utf8 ? "ab\0H"s : "ab\x1b[A"s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Paced, ::testing::Values(platform::CallerCharset::Cp437, platform::CallerCharset::Utf8),
+                         [](const auto& info) {
+                           return std::string(info.param == platform::CallerCharset::Utf8 ? "utf8" : "cp437");
+                         });
+
+// A lone Esc still comes once nothing more is there to read.
+TEST_F(CallerLine, ALoneEscOfABbsTerminalArrivesAfterItsPause) {
+  Start(platform::CallerCharset::Cp437);
+  std::string keys = Keys("\x1b");
+  for (int i = 0; i < 100 && keys.empty(); ++i) {
+    poll(nullptr, 0, 10);
+    keys += Keys("");
+  }
+  EXPECT_EQ(keys, "\x1b");
+}
+
+TEST_F(CallerLine, WithoutBinaryTransferACarriageReturnAloneGoesWithNul) {
+  Start(platform::CallerCharset::Cp437);
+  EXPECT_EQ(Shown("a\rb\r\nc"), "a\rb\r\nc");  // agreed: 8 bits as they are
+  caller.SendRaw(""s + IAC + DONT + Binary);
+  Keys("");
+  caller.ClearReceived();
+  Send("a\rb\r\nc\r");
+  Send("\n\r|");
+  for (int i = 0; i < 500 && caller.Raw().find('|') == std::string::npos; ++i) {
+    platform::Int14_03_Status(0);
+    caller.Pump(10);
+  }
+  std::string raw = caller.Raw();  // behind the answer to the refusal
+  ASSERT_NE(raw.find('a'), std::string::npos);
+  EXPECT_EQ(raw.substr(raw.find('a'), raw.find('|') - raw.find('a')), "a\r\0b\r\nc\r\n\r\0"s);
+}
+
+TEST_F(CallerLine, AreYouThereIsAnsweredOnALineOfItsOwnOnceASecondAtMost) {
+  Start(platform::CallerCharset::Cp437);
+  EXPECT_EQ(Keys("x"s + IAC + AYT + "y"), "xy");
+  for (int i = 0; i < 200 && caller.Data().find("[Yes]") == std::string::npos; ++i) {
+    platform::Int14_03_Status(0);
+    caller.Pump(10);
+  }
+  EXPECT_EQ(caller.Data(), "\r\n[Yes]\r\n");
+  std::string storm;
+  for (int i = 0; i < 5000; ++i) storm += ""s + IAC + AYT;
+  Keys(storm);
+  for (int i = 0; i < 20; ++i) {
+    platform::Int14_03_Status(0);
+    caller.Pump(5);
+  }
+  std::size_t answers = 0;
+  for (std::size_t at = caller.Data().find("[Yes]"); at != std::string::npos; at = caller.Data().find("[Yes]", at + 1))
+    ++answers;
+  EXPECT_LE(answers, 2u);
+}
+
+TEST_F(CallerLine, AWindowSizeIsFourBytesExactly) {
+  Start(platform::CallerCharset::Cp437);
+  Keys(""s + IAC + SB + Naws + '\0' + 'P' + '\0' + char(24) + '\0' + IAC + SE);
+  EXPECT_EQ(platform::FossilCallerProfile().columns, 0);
+  EXPECT_EQ(platform::FossilCallerProfile().rows, 0);
+  Keys(""s + IAC + SB + Naws + '\0' + 'P' + '\0' + char(24) + IAC + SE);
+  EXPECT_EQ(platform::FossilCallerProfile().columns, 80);
+  EXPECT_EQ(platform::FossilCallerProfile().rows, 24);
 }
 
 }  // namespace
