@@ -1,7 +1,11 @@
 #include "platform/host/unattended.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <vector>
 
@@ -17,11 +21,19 @@ namespace {
 constexpr int LongestWaitMs = 1000;
 
 volatile sig_atomic_t endSignal = 0;
+// Written by the signal, so that one coming just before the wait polls
+// still ends it at once.
+int wakeUp[2] = {-1, -1};
 
 void Nothing() {}
 
-// SIGHUP or SIGTERM: interrupts the wait, which then hangs up.
-void TakeEndSignal(int sig) { endSignal = sig; }
+// SIGHUP or SIGTERM: ends the wait, which then hangs up.
+void TakeEndSignal(int sig) {
+  endSignal = sig;
+  int saved = errno;
+  (void)!write(wakeUp[1], "", 1);
+  errno = saved;
+}
 
 bool PumpInput(int timeoutMs) {
   // The line dropped, the program ends at its next look at the carrier.
@@ -31,8 +43,11 @@ bool PumpInput(int timeoutMs) {
   const int* fds = WaitDescriptors(count);
   std::vector<pollfd> polls;
   for (std::size_t i = 0; i < count; ++i) polls.push_back({fds[i], POLLIN, 0});
+  polls.push_back({wakeUp[0], POLLIN, 0});
   int wait = timeoutMs < 0 || timeoutMs > LongestWaitMs ? LongestWaitMs : timeoutMs;
   poll(polls.data(), polls.size(), wait);
+  char drained[8];
+  if (polls.back().revents) (void)!read(wakeUp[0], drained, sizeof drained);
   if (endSignal) Int14_06_Dtr(0, 0);
   return false;
 }
@@ -43,6 +58,7 @@ const Presenter unattended{.Present = Nothing, .PumpInput = PumpInput, .Suspend 
 }  // namespace
 
 void StartUnattended() {
+  if (wakeUp[0] < 0 && pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
   struct sigaction end {};
   end.sa_handler = TakeEndSignal;
   sigemptyset(&end.sa_mask);
