@@ -23,9 +23,9 @@
 // bytes it covers, so a line lengthened by hand takes the place of what an
 // older, longer line left behind it.
 //
-// The reader takes the text one [[event]] table at a time, after a scan
+// The reader takes the text one [[event]] table at a time, behind a scan
 // that refuses what would overwhelm the TOML parser or the event file
-// before any of it is parsed: deep nesting, long keys, a huge table, more
+// before the parser sees it: deep nesting, long keys, a huge table, more
 // events than a DOS file holds.
 #pragma once
 #include <cstddef>
@@ -42,6 +42,10 @@
 namespace editor {
 
 std::string EventsToText(std::span<const EventRecord> records);
+// The same in pieces, for a file read a few records at a time: the lines
+// the text starts with, then each record's [[event]] table.
+std::string EventTextHeading(uint64_t records);
+void WriteEvent(std::string& out, const EventRecord& r);
 
 // Where a text goes wrong: line and column counted from 1, and what is
 // wrong there.
@@ -95,10 +99,35 @@ struct EventTextScan {
 // Scans the next bytes of the text; stops at the first mistake.
 void ScanEventText(EventTextScan& scan, std::string_view more);
 
-// Reads the text table by table and hands each record to take, in order.
-// Returns the first mistake; records handed over before it are not to be
-// used. A text without any event is a mistake too: an event file holds at
-// least one record.
+// Reads a text as it comes, in one pass: each [[event]] table is scanned
+// whole before the parser sees it, parsed once the next one begins (or the
+// text ends), and its record handed to take, in order. Memory stays that
+// of a table or two, however long the text. Records handed over before a
+// mistake are not to be used. A text without any event is a mistake too:
+// an event file holds at least one record.
+class EventTextReader {
+ public:
+  explicit EventTextReader(std::function<void(const EventRecord&)> take);
+  // The next bytes of the text; false once there is a mistake, so that the
+  // rest need not be read.
+  bool Read(std::string_view more);
+  // The text has ended: its last table is read. The first mistake.
+  std::optional<TextFormMistake> End();
+
+ private:
+  void ReadWholeTables(bool atEnd);
+
+  std::function<void(const EventRecord&)> take_;
+  EventTextScan scan_;
+  std::string held_;         // the text from the first table not read yet
+  std::size_t heldAt_ = 0;   // where held_ starts in the text
+  uint64_t count_ = 0;       // events read
+  bool first_ = true;        // the part before the first [[event]] comes next
+  std::optional<TextFormMistake> mistake_;
+};
+
+// A whole text through EventTextReader; the first mistake. A text of more
+// events than a DOS file holds is refused before any record is handed over.
 std::optional<TextFormMistake> ReadEventText(std::string_view text,
                                              const std::function<void(const EventRecord&)>& take);
 

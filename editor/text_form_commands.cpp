@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "editor/command_line.h"
@@ -16,9 +19,10 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
-#include "screen/screen.h"
+#include "platform/dos/file_identity.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
+#include "screen/screen.h"
 
 namespace editor {
 
@@ -26,6 +30,39 @@ namespace {
 
 // Bytes moved per call: whole records, within what one call can carry.
 constexpr uint16_t kChunk = uint16_t(60 * sizeof(EventRecord));
+// The export's pieces: records read at a time, text written at a time.
+constexpr uint16_t kRecordsAtATime = 60;
+constexpr std::size_t kTextAtATime = 256 * 1024;
+// A file that changes under every reading is left after this many.
+constexpr int kReadingsAtMost = 3;
+
+// A text written to a descriptor. On a file it can be taken back to where
+// the descriptor stood at the start.
+class DescriptorSink : public TextSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    start_ = flags >= 0 && (flags & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+  }
+  bool Write(std::string_view text) override {
+    while (!text.empty()) {
+      ssize_t n = ::write(fd_, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      text.remove_prefix(std::size_t(n));
+    }
+    return true;
+  }
+  bool TakeBack() override {
+    return start_ >= 0 && ::ftruncate(fd_, start_) == 0 && ::lseek(fd_, start_, SEEK_SET) == start_;
+  }
+
+ private:
+  int fd_;
+  off_t start_ = -1;  // -1: not a file
+};
 
 // File errors are answered here, as the language's {$I-} mode allows:
 // checking is off while a command runs, and back on afterwards.
@@ -79,9 +116,11 @@ std::string ReadWholeFile(const std::string& name) {
   rt::FileMode = platform::OpenRead;
   rt::Assign(f, name);
   rt::Reset(f, 1);
-  int32_t length = rt::FileSize(f);
+  // DOS gives a length of up to 4 GiB; in records of a byte the run time's
+  // signed count passes 2^31 - 1 from 2 GiB on.
+  const uint32_t length = uint32_t(rt::FileSize(f));
   Check("read", name);
-  std::string bytes(std::size_t(length > 0 ? length : 0), '\0');
+  std::string bytes(length, '\0');
   for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
     uint16_t n = uint16_t(std::min<std::size_t>(kChunk, bytes.size() - at));
     rt::BlockRead(f, bytes.data() + at, n);
@@ -130,86 +169,152 @@ std::string StreamBehind(const std::string& textFile) {
   return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode) ? path.host : std::string();
 }
 
-// A text as it streams in, scanned as it comes: a text that goes wrong
-// early (endless bytes from a device, a table that never ends) is not
-// read to its end.
-std::string ReadStream(int fd, const std::string& textFile) {
-  std::string text;
-  EventTextScan scan;
-  scan.keepPieces = false;
-  char block[1 << 16];
-  while (!scan.mistake) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail("cannot read " + Shown(textFile) + ": " + std::strerror(errno));
-    if (n == 0) break;
-    text.append(block, std::size_t(n));
-    ScanEventText(scan, std::string_view(block, std::size_t(n)));
+// The text to import: a file of DOS's, whole in memory, or a stream
+// (standard input, a pipe, a device) read as the text is read, so that one
+// that goes wrong early (endless bytes from a device, a table that never
+// ends) is not read to its end.
+struct TextSource {
+  std::string name;  // as a mistake names it
+  std::string text;  // a file's
+  int fd = -1;       // a stream's
+  bool ownFd = false;
+  bool read = false;  // a stream is read once
+  TextSource() = default;
+  TextSource(const TextSource&) = delete;
+  ~TextSource() {
+    if (ownFd) ::close(fd);
   }
-  return text;
-}
+};
 
 // The text: standard input for "-", a pipe or device as it streams, any
 // other file through DOS, which refuses a directory as it always does.
-std::string ReadTextFile(const std::string& textFile) {
-  if (textFile == kStandardInput) return ReadStream(STDIN_FILENO, "standard input");
+void OpenText(TextSource& source, const std::string& textFile) {
+  source.name = textFile == kStandardInput ? std::string("standard input") : Shown(textFile);
+  if (textFile == kStandardInput) {
+    source.fd = STDIN_FILENO;
+    return;
+  }
   std::string host = StreamBehind(textFile);
-  if (host.empty()) return ReadWholeFile(textFile);
-  int fd;
-  do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail("cannot read " + Shown(textFile) + ": " + std::strerror(errno));
-  std::string text = ReadStream(fd, textFile);
-  ::close(fd);
-  return text;
+  if (host.empty()) {
+    source.text = ReadWholeFile(textFile);
+    return;
+  }
+  do source.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (source.fd < 0 && errno == EINTR);
+  if (source.fd < 0) Fail("cannot read " + Shown(textFile) + ": " + std::strerror(errno));
+  source.ownFd = true;
 }
 
-// The text's first mistake ends the command, before anything is written.
-void CheckText(const std::string& text, const std::string& textFile) {
-  std::optional<TextFormMistake> mistake = ReadEventText(text, [](const EventRecord&) {});
-  if (mistake)
-    Fail((textFile == kStandardInput ? std::string("standard input") : Shown(textFile)) + ":" +
-         std::to_string(mistake->line) + ":" + std::to_string(mistake->column) + ": " + mistake->what);
+// Reads the text table by table, each record to take; the first mistake.
+std::optional<TextFormMistake> ReadText(TextSource& source, const std::function<void(const EventRecord&)>& take) {
+  if (source.fd < 0) return ReadEventText(source.text, take);
+  source.read = true;
+  EventTextReader reader(take);
+  std::vector<char> block(1 << 16);
+  for (bool more = true; more;) {
+    ssize_t n = ::read(source.fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail("cannot read " + source.name + ": " + std::strerror(errno));
+    more = n > 0 && reader.Read(std::string_view(block.data(), std::size_t(n)));
+  }
+  return reader.End();
+}
+
+[[noreturn]] void FailForMistake(const TextSource& source, const TextFormMistake& mistake) {
+  Fail(source.name + ":" + std::to_string(mistake.line) + ":" + std::to_string(mistake.column) + ": " + mistake.what);
+}
+
+// A text with a mistake is told of first, whatever else is wrong: its
+// words come before any refusal that follows from writing.
+[[noreturn]] void FailAfterChecking(TextSource& source, const std::string& message) {
+  if (!source.read)
+    if (std::optional<TextFormMistake> mistake = ReadText(source, [](const EventRecord&) {}))
+      FailForMistake(source, *mistake);
+  Fail(message);
+}
+
+// The text of the file's first records, read a few at a time, to sink.
+// False when a read failed (the file cut meanwhile, or a fault).
+bool WriteText(rt::TypedFile<EventRecord>& f, uint32_t records, TextSink& sink) {
+  std::string text = EventTextHeading(records);
+  std::vector<EventRecord> piece(kRecordsAtATime);
+  for (uint32_t done = 0; done < records;) {
+    const uint16_t n = uint16_t(std::min<uint32_t>(kRecordsAtATime, records - done));
+    uint16_t got = 0;
+    rt::BlockRead(f, piece.data(), n, &got);
+    for (uint16_t i = 0; i < got; ++i) WriteEvent(text, piece[i]);
+    done += got;
+    if (text.size() >= kTextAtATime || done == records || got < n) {
+      if (!sink.Write(text)) Fail(std::string("cannot write the text to standard output: ") + std::strerror(errno));
+      text.clear();
+    }
+    if (got < n) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void ExportEventFile(const std::string& eventFile) {
+void ExportEventFile(const std::string& eventFile, TextSink& sink) {
   CheckedFiles checked;
   RefuseStandardInputAsEventFile(eventFile);
-  const std::string bytes = ReadWholeFile(eventFile);
-  std::vector<EventRecord> records(bytes.size() / sizeof(EventRecord));
-  // The text of no record would be one that --import-text refuses: an
-  // event file holds at least one, as the editor makes it.
-  if (records.empty())
-    Fail(Shown(eventFile) + ": no whole record in the file (" + std::to_string(bytes.size()) +
-         " bytes; a record has 1085), so there is no text to write");
-  std::memcpy(records.data(), bytes.data(), records.size() * sizeof(EventRecord));
-  if (std::size_t rest = bytes.size() % sizeof(EventRecord))
-    std::fprintf(stderr, "PIVARA: %s: the last %zu bytes are no whole record and are left out of the text\n",
-                 Shown(eventFile).c_str(), rest);
+  for (int reading = 1;; ++reading) {
+    // Opened afresh for each reading, so that nothing read before is used
+    // again.
+    rt::TypedFile<EventRecord> f;
+    rt::Assign(f, eventFile);
+    rt::ResetUnshared(f);
+    Check("read", eventFile);
+    const platform::FileStamp before = platform::SettledStampOf(uint16_t(f.handle));
+    const int64_t bytes = std::max<int64_t>(before.size, 0);
+    const uint32_t records = uint32_t(bytes / int64_t(sizeof(EventRecord)));
+    // The text of no record would be one that --import-text refuses: an
+    // event file holds at least one, as the editor makes it.
+    if (records == 0)
+      Fail(Shown(eventFile) + ": no whole record in the file (" + std::to_string(bytes) +
+           " bytes; a record has 1085), so there is no text to write");
+    if (int64_t rest = bytes % int64_t(sizeof(EventRecord)); rest && reading == 1)
+      std::fprintf(stderr, "PIVARA: %s: the last %lld bytes are no whole record and are left out of the text\n",
+                   Shown(eventFile).c_str(), static_cast<long long>(rest));
 
-  std::string text = EventsToText(records);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    Fail(std::string("cannot write the text to standard output: ") + std::strerror(errno));
+    bool whole = WriteText(f, records, sink);
+    if (!whole && platform::StampOf(uint16_t(f.handle)) == before) Check("read", eventFile);
+    whole = whole && platform::StampOf(uint16_t(f.handle)) == before;
+    rt::IOResult();
+    rt::Close(f);
+    rt::IOResult();
+    if (whole) return;
+    // Another program wrote to the file meanwhile, or cut it: the text
+    // may hold a record half old, half new.
+    if (!sink.TakeBack())
+      Fail(Shown(eventFile) + ": another program wrote to the file while it was read, so the text is not one "
+           "state of it; export it again");
+    if (reading == kReadingsAtMost)
+      Fail(Shown(eventFile) + ": another program wrote to the file each of the " + std::to_string(kReadingsAtMost) +
+           " times it was read; no text written");
+  }
+}
+
+void ExportEventFile(const std::string& eventFile) {
+  DescriptorSink out(STDOUT_FILENO);
+  ExportEventFile(eventFile, out);
 }
 
 void ImportEventText(const std::string& textFile, const std::string& eventFile, bool replaceExisting) {
   CheckedFiles checked;
   RefuseStandardInputAsEventFile(eventFile);
   RefuseRebuildFileNameAsTarget(eventFile);
-  // Read twice, table by table: checked whole first, written only then, so
-  // that memory stays that of the text and a mistake writes nothing.
-  const std::string text = ReadTextFile(textFile);
-  CheckText(text, textFile);
+  TextSource source;
+  OpenText(source, textFile);
 
   const bool exists = platform::Int21_4300_GetAttributes(eventFile).ok();
-  if (exists && !replaceExisting) Fail(Shown(eventFile) + " exists already; --force replaces it");
+  if (exists && !replaceExisting) FailAfterChecking(source, Shown(eventFile) + " exists already; --force replaces it");
   // Through a link the file it leads to is replaced, and the link stays.
   const std::string target = exists ? Truename(eventFile) : eventFile;
   const std::string through = RebuildFileBeside(target);
   if (textFile != kStandardInput && Truename(through) == Truename(textFile))
-    Fail(Shown(textFile) + " has the name of the file the event file is written through; rename the text first");
+    FailAfterChecking(source, Shown(textFile) +
+                                  " has the name of the file the event file is written through; rename the text first");
 
   // Held open until it is replaced, so that no other program opens it
   // meanwhile: an editor could put its own rebuild in its place.
@@ -218,13 +323,20 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
     rt::FileMode = platform::OpenReadWrite;
     rt::Assign(held, target);
     rt::Reset(held);
-    if (int e = rt::IOResult()) Fail("cannot write " + Shown(eventFile) + ": " + ErrorText(e, target));
+    if (int e = rt::IOResult()) FailAfterChecking(source, "cannot write " + Shown(eventFile) + ": " + ErrorText(e, target));
   }
   rt::TypedFile<EventRecord> fresh;
   CreateRebuildFile(fresh, through);
   if (int e = rt::IOResult())
-    Fail("cannot create " + Shown(through) + " to write " + Shown(eventFile) + " through: " + ErrorText(e, through));
-  ReadEventText(text, [&](const EventRecord& r) { rt::file::Write(fresh, r); });
+    FailAfterChecking(source, "cannot create " + Shown(through) + " to write " + Shown(eventFile) +
+                                  " through: " + ErrorText(e, through));
+  // Checked and written in the same pass; a mistake anywhere discards what
+  // was written, and the event file was never touched.
+  std::optional<TextFormMistake> mistake = ReadText(source, [&](const EventRecord& r) { rt::file::Write(fresh, r); });
+  if (mistake) {
+    Discard(fresh);
+    FailForMistake(source, *mistake);
+  }
   rt::Flush(fresh);
   if (int e = rt::IOResult()) {
     Discard(fresh);

@@ -37,6 +37,7 @@ const FlagByte* FlagAt(std::size_t at);
 // when it is more than a line holds), SpareByte, Reserved, SpareText, and
 // a flag byte other than 0 and 1.
 std::string KeyOfByte(const EventRecord& r, std::size_t at);
+bool KeyGivesByte(const EventRecord& r, std::size_t at);
 
 // Whether the record's amount goes a way that the text has to name: that
 // of an article, or cash (no article, and advert and extra not 1). Without
@@ -47,11 +48,12 @@ bool NeedsDirection(const EventRecord& r);
 // A TOML basic string of CP437 text. Code 0 and the no-break space are
 // written as escapes: they would look like blanks.
 std::string TomlString(std::string_view cp437);
+void AppendTomlString(std::string& out, std::string_view cp437);
 
 std::string Hex(const uint8_t* bytes, std::size_t n);
 
 // A flag byte of 0 or 1; other values go through raw.
-std::string FlagText(uint8_t b);
+std::string_view FlagText(uint8_t b);
 
 // Whether the amount's bytes are those its double gives back.
 bool Canonical(const rt::Real48& amount);
@@ -59,5 +61,7 @@ bool Canonical(const rt::Real48& amount);
 // The shortest decimal that gives back the same six bytes; whole values
 // without an exponent.
 std::string AmountText(const rt::Real48& amount);
+// The same when whether the amount is Canonical is known already.
+std::string AmountText(const rt::Real48& amount, bool canonical);
 
 }  // namespace editor::textform

@@ -74,7 +74,7 @@ uint8_t FlagOf(const toml::node& node, std::string_view key, std::size_t at) {
   if (const auto* b = node.as_boolean()) return b->get() ? 1 : 0;
   std::string what = std::string(key) + " is true or false";
   if (const auto* n = node.as_integer()) {
-    if (n->get() == 0 || n->get() == 1) what += ": write " + std::string(key) + " = " + FlagText(uint8_t(n->get()));
+    if (n->get() == 0 || n->get() == 1) what += ": write " + std::string(key) + " = " + std::string(FlagText(uint8_t(n->get())));
     else if (n->get() > 1 && n->get() <= 255)
       what += "; a byte of " + std::to_string(n->get()) + " there is written " + RawHint(at, uint8_t(n->get()));
   }
@@ -382,49 +382,91 @@ void ReadPiece(std::string_view piece, bool first, bool moreFollow, uint64_t& co
   }
 }
 
+// Whether a text may hold more [[event]] headers than a DOS file holds
+// records. The scan counts a header only where a line starts with "[",
+// blanks aside, so those lines are as many at most; a text too short for
+// that many headers of ten bytes is not looked into.
+bool MayHoldTooManyEvents(std::string_view text) {
+  if (text.size() < 10 * MaxTextEvents + 9) return false;
+  uint64_t lines = 0;
+  for (std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < text.size();) {
+    at = text.find_first_not_of(" \t\r", at);
+    if (at == std::string_view::npos) break;
+    lines += text[at] == '[';
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) break;
+    ++at;
+  }
+  return lines > MaxTextEvents;
+}
+
 }  // namespace
+
+EventTextReader::EventTextReader(std::function<void(const EventRecord&)> take) : take_(std::move(take)) {}
+
+bool EventTextReader::Read(std::string_view more) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  while (!mistake_ && !more.empty()) {
+    const std::string_view block = more.substr(0, kBlock);
+    more.remove_prefix(block.size());
+    held_ += block;
+    ScanEventText(scan_, block);
+    ReadWholeTables(false);
+    if (!mistake_ && scan_.mistake) mistake_ = scan_.mistake;
+  }
+  return !mistake_;
+}
+
+std::optional<TextFormMistake> EventTextReader::End() {
+  if (!mistake_) ReadWholeTables(true);
+  if (!mistake_ && count_ == 0)
+    mistake_ = TextFormMistake{1, 1, "no [[event]] in the text; an event file holds at least one"};
+  return mistake_;
+}
+
+void EventTextReader::ReadWholeTables(bool atEnd) {
+  std::vector<EventTextScan::Piece>& pieces = scan_.pieces;
+  const std::size_t heldEnd = heldAt_ + held_.size();
+  // Every table the next one has begun is whole; at the end, the last too.
+  const std::size_t whole = atEnd ? pieces.size() : pieces.size() - 1;
+  std::size_t read = 0;
+  for (; read < whole && !mistake_; ++read) {
+    const EventTextScan::Piece& piece = pieces[read];
+    const bool moreFollow = read + 1 < pieces.size();
+    const std::size_t end = moreFollow ? pieces[read + 1].begin : heldEnd;
+    const std::string_view part = std::string_view(held_).substr(piece.begin - heldAt_, end - piece.begin);
+    const int linesBefore = piece.line - 1;
+    try {
+      ReadPiece(part, first_, moreFollow, count_, take_);
+    } catch (const toml::parse_error& e) {
+      const int line = int(e.source().begin.line);
+      mistake_ = TextFormMistake{line + linesBefore, int(e.source().begin.column),
+                                 std::string(e.description()) + DecimalCommaHint(LineOf(part, line))};
+    } catch (const Mistake& m) {
+      mistake_ = TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what};
+    }
+    first_ = false;
+  }
+  pieces.erase(pieces.begin(), pieces.begin() + std::ptrdiff_t(read));
+  // Only the tables not read yet stay held.
+  const std::size_t keepFrom = pieces.empty() ? heldEnd : pieces.front().begin;
+  held_.erase(0, keepFrom - heldAt_);
+  heldAt_ = keepFrom;
+}
 
 std::optional<TextFormMistake> ReadEventText(std::string_view text,
                                              const std::function<void(const EventRecord&)>& take) {
-  // Checked whole first, then read a block of the text at a time: memory
-  // stays that of the text, however many tables it holds.
-  EventTextScan check;
-  check.keepPieces = false;
-  ScanEventText(check, text);
-  if (check.mistake) return check.mistake;
-  constexpr std::size_t kBlock = 64 * 1024;
-  EventTextScan scan;
-  uint64_t count = 0;
-  bool first = true;
-  for (std::size_t fed = 0; !scan.pieces.empty();) {
-    const bool atEnd = fed == text.size();
-    if (!atEnd) {
-      const std::size_t n = std::min(kBlock, text.size() - fed);
-      ScanEventText(scan, text.substr(fed, n));
-      fed += n;
-    }
-    // Every piece the next one has begun is whole; at the end, the last too.
-    const std::size_t whole = atEnd ? scan.pieces.size() : scan.pieces.size() - 1;
-    for (std::size_t i = 0; i < whole; ++i) {
-      const EventTextScan::Piece& piece = scan.pieces[i];
-      const std::size_t end = i + 1 < scan.pieces.size() ? scan.pieces[i + 1].begin : text.size();
-      const std::string_view part = text.substr(piece.begin, end - piece.begin);
-      const int linesBefore = piece.line - 1;
-      try {
-        ReadPiece(part, first, check.events > 0, count, take);
-      } catch (const toml::parse_error& e) {
-        const int line = int(e.source().begin.line);
-        return TextFormMistake{line + linesBefore, int(e.source().begin.column),
-                               std::string(e.description()) + DecimalCommaHint(LineOf(part, line))};
-      } catch (const Mistake& m) {
-        return TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what};
-      }
-      first = false;
-    }
-    scan.pieces.erase(scan.pieces.begin(), scan.pieces.begin() + std::ptrdiff_t(whole));
+  // A text of more events than a file holds is refused before any of it
+  // is read: the records would be written for nothing.
+  if (MayHoldTooManyEvents(text)) {
+    EventTextScan check;
+    check.keepPieces = false;
+    ScanEventText(check, text);
+    if (check.mistake) return check.mistake;
   }
-  if (count == 0) return TextFormMistake{1, 1, "no [[event]] in the text; an event file holds at least one"};
-  return std::nullopt;
+  EventTextReader reader(take);
+  reader.Read(text);
+  return reader.End();
 }
 
 TextFormResult EventsFromText(std::string_view text) {

@@ -19,6 +19,7 @@
 
 #include "editor/event_file.h"
 #include "editor/text_form.h"
+#include "editor/text_form_commands.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/host/headless.h"
 #include "runtime/program_end.h"
@@ -294,6 +295,150 @@ TEST_F(CommandLine, TheTextIsNeverTheFileItIsWrittenThrough) {
   EXPECT_EQ(testsupport::ReadHostFile(dir.hostFile("PIVARA.TMP")), editor::EventsToText(Three()));
 }
 
+// ---- An export beside other programs ----------------------------------
+
+// The same records with another mark: what another program may have
+// written meanwhile.
+std::vector<editor::EventRecord> Remarked(std::vector<editor::EventRecord> records) {
+  for (editor::EventRecord& r : records) r.Marked = 1;
+  return records;
+}
+
+// A text sink of the test's own, as a pipe is when it cannot take back.
+struct WatchedSink : editor::TextSink {
+  bool Write(std::string_view more) override {
+    text += more;
+    return true;
+  }
+  bool TakeBack() override {
+    if (!canTakeBack) return false;
+    text.clear();
+    return true;
+  }
+  std::string text;
+  bool canTakeBack = false;
+};
+
+WatchedSink* exportSink = nullptr;
+void ExportToSink() { editor::ExportEventFile("EVENTS.DAT", *exportSink); }
+
+// The export of EVENTS.DAT to sink, as a program of its own; the exit
+// code, and standard error in err.
+int ExportTo(WatchedSink& sink, std::string& err) {
+  exportSink = &sink;
+  char name[] = "PIVARA";
+  char* argv[] = {name, nullptr};
+  testing::internal::CaptureStderr();
+  int code = rt::RunProgram(1, argv, ExportToSink);
+  err = testing::internal::GetCapturedStderr();
+  return code;
+}
+
+TEST_F(CommandLine, AnExportReadsTheFileAgainWhenAnotherProgramWroteMeanwhile) {
+  // 200 records take several reads; between the first two, another program
+  // rewrites every record, and then cuts the file.
+  const std::vector<editor::EventRecord> before = Numbered(200), after = Remarked(before);
+  struct Change {
+    const char* note;
+    std::string bytes;
+    std::vector<editor::EventRecord> text;
+  } changes[] = {
+      {"rewritten", Bytes(after), after},
+      {"cut", Bytes(std::vector<editor::EventRecord>(after.begin(), after.begin() + 100)),
+       std::vector<editor::EventRecord>(after.begin(), after.begin() + 100)},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.note);
+    UseEventFile(Bytes(before));
+    platform::InjectBefore(platform::FaultOp::Read, 2, [&] { testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), c.bytes); });
+    Outcome o = Run({"--export", "events.dat"});
+    platform::ClearFaults();
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.out == editor::EventsToText(c.text)) << "a text of " << o.out.size() << " bytes, not the file as it is";
+  }
+}
+
+TEST_F(CommandLine, AnExportThatCannotTakeBackItsTextSaysItIsNoStateOfTheFile) {
+  UseEventFile(Bytes(Numbered(200)));
+  platform::InjectBefore(platform::FaultOp::Read, 2,
+                         [&] { testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), Bytes(Remarked(Numbered(200)))); });
+  WatchedSink pipe;
+  std::string err;
+  EXPECT_EQ(ExportTo(pipe, err), 1);
+  platform::ClearFaults();
+  EXPECT_EQ(err, "PIVARA: " + dir.hostFile("EVENTS.DAT") +
+                     ": another program wrote to the file while it was read, so the text is not one state of it; "
+                     "export it again\n");
+
+  // Unchanged, the same sink takes the text once.
+  WatchedSink again;
+  EXPECT_EQ(ExportTo(again, err), 0) << err;
+  EXPECT_TRUE(again.text == editor::EventsToText(Remarked(Numbered(200))));
+}
+
+TEST_F(CommandLine, AFileThatChangesUnderEveryReadingIsGivenUpWithNoTextLeft) {
+  UseEventFile(Bytes(Numbered(3)));
+  // Before every read another program writes the file anew.
+  int writes = 0;
+  std::function<void()> write = [&] {
+    testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), Bytes(writes++ % 2 ? Numbered(3) : Remarked(Numbered(3))));
+    platform::InjectBefore(platform::FaultOp::Read, 1, write);
+  };
+  platform::InjectBefore(platform::FaultOp::Read, 1, write);
+  Outcome o = Run({"--export", "events.dat"});
+  platform::ClearFaults();
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "PIVARA: events.dat: another program wrote to the file each of the 3 times it was read; no text "
+                   "written\n");
+  EXPECT_EQ(o.out, "") << "the text was not taken back";
+  EXPECT_EQ(writes, 3);
+}
+
+TEST_F(CommandLine, AnExportTakesEveryFileSizeADosFileHas) {
+  // Sparse files of zero records: past 2^31 bytes, where a signed count of
+  // bytes turns negative; a file of 4 GiB is none of DOS's.
+  struct Size {
+    uint64_t bytes;
+    int code;
+  } sizes[] = {{(1ull << 31) + 1, 0}, {1ull << 32, 1}};
+  const std::string zeroEvent = editor::EventsToText(std::vector<editor::EventRecord>(1)).substr(
+      editor::EventTextHeading(1).size());
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.bytes);
+    UseEventFile("");
+    ASSERT_EQ(::truncate(dir.hostFile("EVENTS.DAT").c_str(), off_t(size.bytes)), 0);
+    // Only the end of the text is kept, and how many tables it held.
+    struct Counting : WatchedSink {
+      bool Write(std::string_view more) override {
+        for (std::size_t at = more.find("\n[[event]]\n"); at != std::string_view::npos;
+             at = more.find("\n[[event]]\n", at + 1))
+          ++tables;
+        if (text.empty()) text = more.substr(0, 200);
+        end = std::string(more.substr(more.size() - std::min<std::size_t>(more.size(), 1000)));
+        return true;
+      }
+      uint64_t tables = 0;
+      std::string end;
+    } sink;
+    std::string err;
+    const int code = ExportTo(sink, err);
+    EXPECT_EQ(code, size.code) << err;
+    if (size.code != 0) {
+      EXPECT_EQ(err, "PIVARA: cannot read " + dir.hostFile("EVENTS.DAT") +
+                         ": is 4 GiB or longer, more than a DOS file can hold (DOS error 5)\n");
+      continue;
+    }
+    const uint64_t records = size.bytes / sizeof(editor::EventRecord);
+    EXPECT_EQ(sink.tables, records);
+    EXPECT_EQ(sink.text.substr(0, 32), editor::EventTextHeading(records).substr(0, 32));
+    EXPECT_EQ(sink.end.substr(sink.end.size() - zeroEvent.size()), zeroEvent);
+    EXPECT_EQ(err, "PIVARA: " + dir.hostFile("EVENTS.DAT") + ": the last " +
+                       std::to_string(size.bytes % sizeof(editor::EventRecord)) +
+                       " bytes are no whole record and are left out of the text\n");
+  }
+}
+
 // ---- The text as people give it --------------------------------------
 
 // Bytes written into a descriptor from a thread of their own, as a program
@@ -404,6 +549,46 @@ TEST_F(CommandLine, AMistakeFromStandardInputSaysSo) {
     EXPECT_EQ(refused.err.substr(0, 50), "PIVARA: - (standard input) is read only as the tex");
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"one.toml"});
+}
+
+TEST_F(CommandLine, AStreamedTextEndsAtItsFirstMistakeWithoutWaitingForTheRest) {
+  // The mistake of the first event shows once the second begins; what
+  // follows would take for ever, and reads as another mistake.
+  struct IgnoredSigpipe {
+    void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+    ~IgnoredSigpipe() { std::signal(SIGPIPE, before); }
+  } ignored;
+  Outcome o;
+  {
+    PipedStdin in;
+    std::thread endless([fd = in.writeEnd] {
+      const std::string start = "[[event]]\nadvert = 6\n[[event]]\n", more(4096, 'x');
+      bool open = ::write(fd, start.data(), start.size()) == ssize_t(start.size());
+      while (open) open = ::write(fd, more.data(), more.size()) > 0;  // until the reader has gone
+      ::close(fd);
+    });
+    o = Run({"--import-text", "-", "new.dat"});
+    ::close(STDIN_FILENO);  // the reader goes
+    endless.join();
+  }
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "PIVARA: standard input:2:10: advert is an item's name, true or false: for the advertising item 6 "
+                   "write advert = \"Werbewand\"\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(CommandLine, AMistakeAtTheEndOfALongTextLeavesTheEventFileAsItWas) {
+  // Written table by table into the rebuild file, which is thrown away.
+  const std::vector<editor::EventRecord> records = Numbered(3000);
+  testsupport::WriteHostFile(dir.hostFile("long.toml"), editor::EventsToText(records) + "\n[[event]]\nmarked = 2\n");
+  UseEventFile(Bytes(Three()));
+  Outcome o = Run({"--import-text", "long.toml", "events.dat", "--force"});
+  EXPECT_EQ(o.code, 1);
+  const int line = 3 + 14 * 3000 + 2;
+  const std::string said = "PIVARA: long.toml:" + std::to_string(line) + ":10: marked is true or false";
+  EXPECT_EQ(o.err.substr(0, said.size()), said);
+  EXPECT_EQ(EventFileBytes(), Bytes(Three()));
+  EXPECT_EQ(Files().size(), 2u) << "left behind: PIVARA.TMP?";
 }
 
 TEST_F(CommandLine, AnEventFileNamedPivaraTmpIsRefusedAsTheEditorRefusesIt) {
