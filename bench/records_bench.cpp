@@ -10,11 +10,14 @@
 //   SearchFindingNothing                                        vs  grep -c
 // The editor runs in-process on the headless presenter with scripted keys,
 // so the figures include drawing the progress bar and the counter.
-// Each is run with the file in the page cache (argument 0) and with the
-// page cache emptied before every run (1; needs root, else the run says it
-// was skipped); every run starts with nothing waiting to be written, and
-// is one of seven, of which the median counts.
+// Each is run with the file in the page cache (argument 0), with the page
+// cache emptied before every run (1; needs root, else the run says it was
+// skipped), and with only the file's own pages dropped (2); every run
+// starts with nothing waiting to be written, and is one of seven, of which
+// the median counts.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "editor/event_file.h"
 #include "editor/import.h"
@@ -70,15 +74,47 @@ void FreshMachine() {
 
 void UseEventFile(const fs::path& p) { editor::EventFileName = platform::HostPathToDos(p.string()); }
 
+// Whether no page of the file is in the page cache (mincore).
+bool NoPageCached(const fs::path& file) {
+  int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  std::size_t size = std::size_t(fs::file_size(file));
+  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : nullptr;
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  long page = sysconf(_SC_PAGESIZE);
+  std::vector<unsigned char> resident((size + std::size_t(page) - 1) / std::size_t(page));
+  bool none = map == nullptr || mincore(map, size, resident.data()) == 0;
+  for (unsigned char r : resident) none = none && !(r & 1);
+  if (map) munmap(map, size);
+  return none;
+}
+
+// Only the file's own pages leave the page cache, once they are on the
+// disk: the machine's other files stay cached, as on a machine that has
+// not read this file for a while.
+bool DropPagesOf(const fs::path& file) {
+  int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool done = fsync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  close(fd);
+  return done && NoPageCached(file);
+}
+
 // Before each timed run, with the timing paused: nothing waits to be
-// written, and for a cold run the page cache is emptied; a warm run reads
-// the file once, so that it is in the cache. False when the cache cannot
-// be emptied here.
+// written; a warm run (0) reads the file once, so that it is in the cache;
+// a cold run empties the page cache (1), or drops only the file's own
+// pages (2). False when that cannot be done here.
 bool Prepare(benchmark::State& state, const fs::path& file) {
   ::sync();
   if (state.range(0) == 0) {
     Scratch::Run("cat '" + file.string() + "' > /dev/null");
     return true;
+  }
+  if (state.range(0) == 2) {
+    if (DropPagesOf(file)) return true;
+    state.SkipWithError("the file's pages stay in the page cache");
+    return false;
   }
   std::ofstream drop("/proc/sys/vm/drop_caches");
   drop << "3\n";
@@ -195,9 +231,9 @@ void SearchFindingNothing(benchmark::State& state) {
 
 }  // namespace
 
-// Warm (0) and cold (1), seven single runs each.
+// Warm (0), cold (1) and the file alone cold (2), seven single runs each.
 void Runs(benchmark::internal::Benchmark* b) {
-  b->ArgName("cold")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+  b->ArgName("cold")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
