@@ -1,9 +1,9 @@
 // The text form of the event file: any text is read without a crash and
 // gives either records or one mistake at a place inside the text; the scan
-// that guards the parser finds the same whether the text arrives at once or
-// in two parts; records read from a text are written as a text that reads
-// back to the same bytes and writes again as the same text. Records of any
-// bytes come back through their text byte for byte.
+// that guards the parser, and the reader, find the same whether the text
+// arrives at once or in two parts; records read from a text are written as
+// a text that reads back to the same bytes and writes again as the same
+// text. Records of any bytes come back through their text byte for byte.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -47,9 +47,22 @@ void CheckScanInParts(const std::string& text, std::size_t cut) {
              "the scan in parts found something else");
 }
 
+// The reader fed in two parts hands over the same records and finds the
+// same mistake as when it gets the text whole.
+void CheckReadInParts(const std::string& text, std::size_t cut, const editor::TextFormResult& whole) {
+  std::vector<EventRecord> records;
+  editor::EventTextReader reader([&](const EventRecord& r) { records.push_back(r); });
+  if (reader.Read(std::string_view(text).substr(0, cut))) reader.Read(std::string_view(text).substr(cut));
+  const std::optional<editor::TextFormMistake> mistake = reader.End();
+  FUZZ_CHECK(bool(mistake) == bool(whole.mistake) && (!mistake || Where(*mistake) == Where(*whole.mistake)),
+             "the reader in parts found something else");
+  FUZZ_CHECK(mistake || SameBytes(records, whole.records), "the reader in parts read other records");
+}
+
 void CheckText(const std::string& text, std::size_t cut) {
   CheckScanInParts(text, cut);
   const editor::TextFormResult got = editor::EventsFromText(text);
+  CheckReadInParts(text, cut, got);
   if (got.mistake) {
     int lines = 1;
     for (char c : text) lines += c == '\n';

@@ -494,6 +494,39 @@ TEST(TextForm, MoreEventsThanADosFileHoldsAreRefusedBeforeAnyIsRead) {
   EXPECT_GT((editor::MaxTextEvents + 1) * sizeof(EventRecord), 0xFFFFFFFFu);
 }
 
+TEST(TextForm, TheReaderTakesATextInAnyPiecesAndHandsOverEachTableOnceTheNextBegins) {
+  const std::vector<EventRecord> records = Numbered(3);
+  const std::string text = editor::EventsToText(records) + "\n[[event]]\narticle = \"Kola\"\n";
+  // Whole, a byte at a time, and in pieces that cut tables and lines.
+  for (std::size_t piece : {text.size(), std::size_t(1), std::size_t(7), std::size_t(100)}) {
+    SCOPED_TRACE(piece);
+    std::vector<EventRecord> got;
+    editor::EventTextReader reader([&](const EventRecord& r) { got.push_back(r); });
+    for (std::size_t at = 0; at < text.size(); at += piece) reader.Read(std::string_view(text).substr(at, piece));
+    std::optional<editor::TextFormMistake> mistake = reader.End();
+    ASSERT_TRUE(mistake);
+    EXPECT_EQ(mistake->line, 3 + 14 * 3 + 2);
+    EXPECT_EQ(mistake->what.substr(0, 22), "unknown article \"Kola\"");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(Bytes(got), Bytes(records));
+  }
+
+  // A table is read as soon as the next one begins, not at the end.
+  int taken = 0;
+  editor::EventTextReader reader([&](const EventRecord&) { ++taken; });
+  EXPECT_TRUE(reader.Read("[[event]]\nactive = true\n"));
+  EXPECT_EQ(taken, 0);
+  EXPECT_TRUE(reader.Read("[[ev"));
+  EXPECT_EQ(taken, 0);
+  EXPECT_TRUE(reader.Read("ent]]\n"));
+  EXPECT_EQ(taken, 1);
+  // A mistake stops it: what comes after is not read.
+  EXPECT_FALSE(reader.Read("active = 2\n[[event]]\n"));
+  EXPECT_FALSE(reader.Read("[[event]]\n"));
+  EXPECT_EQ(taken, 1);
+  ASSERT_TRUE(reader.End());
+}
+
 TEST(TextForm, ReadingTableByTableKeepsMemoryToTheText) {
   // 100,000 events are 108 MB of records; read one at a time, the reader
   // holds little more than the text.
