@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/door_core.h"
+#include "door/glyph_write.h"
 #include "door/language.h"
 #include "platform/machine.h"
 #include "runtime/console.h"
@@ -62,9 +63,10 @@ struct Field {
   }
 
   // The text from index `from` to its end and one pad character, then back
-  // so that the cursor stands on column from + 1 again.
+  // so that the cursor stands on column from + 1 again. Every byte of the
+  // text is one column, its glyph: a text from a file may hold any.
   void RedrawTail(int from) {
-    rt::Write(std::string_view(text).substr(std::size_t(from)));
+    WriteGlyphs(std::string_view(text).substr(std::size_t(from)));
     rt::Write(pad);
     MoveBy(-(len() - from + 1));
   }
@@ -176,13 +178,13 @@ struct Field {
     if (insert) {
       text.insert(std::size_t(pos), 1, char(c));
       ++pos;
-      rt::Write(std::string_view(text).substr(std::size_t(pos - 1)));
+      WriteGlyphs(std::string_view(text).substr(std::size_t(pos - 1)));
       MoveBy(-(len() - pos));
     } else {
       if (pos == len()) text.push_back(' ');
       ++pos;
-      rt::Write(char(c));
       text[std::size_t(pos - 1)] = char(c);
+      WriteGlyphs(std::string_view(text).substr(std::size_t(pos - 1), 1));
     }
     return pos == maxLen ? FieldFilled : c;
   }
@@ -210,7 +212,7 @@ uint8_t LineInput(std::string& Text, uint8_t MaxLen, rt::CharSet Allowed, rt::Ch
   if (RefuseBacktick) field.allowed.Remove(Backtick);
   if (Text.size() > MaxLen) Text.resize(MaxLen);
 
-  rt::Write(Text);
+  WriteGlyphs(Text);
   WriteRepeated(PadChar, uint8_t(MaxLen - Text.size()));
   field.insert = InsertDefault;
   field.erasePending = EraseOnFirstKey;

@@ -15,7 +15,8 @@
 //   Ins, Del, word moves, Left/Right away from the edges), otherwise the
 //   typed character itself (accepted or not).
 // Keys come through the door library's key read, output goes through the
-// console at the current text attribute, with relative cursor moves only.
+// console at the current text attribute, with relative cursor moves only;
+// every byte of the text shows as its glyph (glyph_write.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/glyph_write.h"
 #include "door/line_input.h"
 #include "editor/event_file.h"
 #include "editor/field_input.h"
@@ -31,7 +32,7 @@ void EditEventText(int32_t n) {
     rt::GotoXY(kFirstColumn, kRowAboveText + 1 + i);
     screen::WriteRepeated(EventTextPad, EventTextWidth);
     rt::GotoXY(rt::WhereX() - EventTextWidth, rt::WhereY());
-    rt::Write(lines[i]);
+    door::WriteGlyphs(lines[i]);  // as the record view shows the line
   }
 
   int current = 1;

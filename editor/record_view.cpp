@@ -4,10 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "door/glyph_write.h"
 #include "editor/event_file.h"
 #include "editor/item_names.h"
-#include "platform/bios/video_services.h"
-#include "platform/hardware/video.h"
 #include "runtime/console.h"
 #include "runtime/numbers.h"
 #include "runtime/text.h"
@@ -46,21 +45,6 @@ void WriteArrow(uint8_t direction) {
   } else if (direction == DirectionUp) {
     rt::Write(' ');
     rt::Write(kArrowUp);
-  }
-}
-
-// A text line from a foreign or damaged file may hold the codes the console
-// carries out (bell, backspace, line feed, carriage return): they show as
-// their glyphs, so that the line stays in its row.
-void WriteTextLine(std::string_view text) {
-  for (char ch : text) {
-    const uint8_t c = uint8_t(ch);
-    if (c != 7 && c != 8 && c != 10 && c != 13) {
-      rt::Write(ch);
-      continue;
-    }
-    platform::Int10_09_WriteCharAttr(0, c, rt::TextAttr, 1);  // video BIOS: write at the cursor
-    rt::GotoXY(rt::WhereX() + 1, rt::WhereY());
   }
 }
 
@@ -136,7 +120,7 @@ void ShowRecord(int32_t n) {
     screen::WriteRepeated(kShade, EventTextWidth);
     rt::GotoXY(6, 5 + line);
     screen::SetColours(15, 4);
-    WriteTextLine(r.EventText[line - 1].view());
+    door::WriteGlyphs(r.EventText[line - 1].view());  // a foreign file's control bytes stay in the row
   }
 
   rt::GotoXY(18, 15);

@@ -234,6 +234,14 @@ const Case Cases[] = {
      .screen = "abc..", .pos = 3, .terminators = Only({0})},
     {.name = "second code 6 gives 0, not 6", .text = "abc", .keys = {Ext(6), Enter}, .want = "abc", .code = 13,
      .screen = "abc..", .pos = 3, .terminators = Only({6, 13})},
+    // A text from a file may hold the codes a terminal carries out: each
+    // shows as its glyph in its own column, and stays as it was.
+    {.name = "bell and backspace in the text show as themselves", .text = "a\x07" "b\x08", .maxLen = 6,
+     .keys = {Enter}, .want = "a\x07" "b\x08", .code = 13, .screen = "a\x07" "b\x08..", .pos = 4},
+    {.name = "typed in front of control bytes, the field stays in step", .text = "a\x07\x08" "b", .maxLen = 6,
+     .keys = {Home, Right, "x", Enter}, .want = "ax\x07\x08" "b", .code = 13, .screen = "ax\x07\x08" "b.", .pos = 2},
+    {.name = "line ends in the text, taken out with Del and Backspace", .text = "\n\r\x07", .maxLen = 6,
+     .keys = {Home, Del, End, Backspace, Enter}, .want = "\r", .code = 13, .screen = "\r.....", .pos = 1},
     {.name = "an extended key never types its second code", .text = "abc", .keys = {Ext('x'), Enter}, .want = "abc",
      .code = 13, .screen = "abc..", .pos = 3},
 };

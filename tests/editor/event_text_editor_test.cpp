@@ -122,6 +122,63 @@ TEST_F(EventTextEditor, ShowsTheLinesAsABlockOfFieldsWithTheCursorInTheCurrentOn
   }
 }
 
+// Lines only another program writes: the codes the console carries out
+// (bell, backspace, line feed, carriage return) and other control bytes.
+const std::string kBellAndBackspace = "AB\x07" "CD\x08" "E\x01" "F";  // AB•CD◘E☺F
+const std::string kLineEnds = "1\n2\r3";                              // 1◙2♪3
+
+EventRecord WithControlBytes() {
+  EventRecord r = Busy();
+  r.EventText[0] = kBellAndBackspace;
+  r.EventText[1] = kLineEnds;
+  return r;
+}
+
+TEST_F(EventTextEditor, ControlBytesShowAsTheirGlyphsAsInTheRecordViewAndStayAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::vector<Keys> keys;  // before the editor waits
+    std::string line1;       // the bytes of line 1 afterwards
+    int column;              // where the cursor then stands
+  } cases[] = {
+      {"as opened", {}, kBellAndBackspace, 6 + 9},
+      {"typed in the middle", {KeyLeft, KeyLeft, KeyLeft, "x"}, "AB\x07" "CD\x08" "xE\x01" "F", 6 + 7},
+      {"a control byte deleted", {KeyHome, KeyRight, KeyRight, KeyDel}, "ABCD\x08" "E\x01" "F", 6 + 2},
+      {"Backspace behind one", {KeyHome, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyBackspace},
+       "AB\x07" "CDE\x01" "F", 6 + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogTest::Start(WithControlBytes());
+    // What the record view shows of the two lines, glyph by glyph.
+    std::string viewed1 = Text(6, 6, 9), viewed2 = Text(6, 7, 5);
+    EXPECT_EQ(viewed1, "AB•CD◘E☺F");
+    EXPECT_EQ(viewed2, "1◙2♪3");
+
+    Script(c.keys);
+    EXPECT_THROW(editor::EditEventText(1), platform::host::ScriptExhausted);
+    EXPECT_EQ(Text(6, 7, 70), viewed2 + Repeat("▒", 65)) << "a line not edited, as the view shows it";
+    std::string shown;
+    for (int x = 6; x < 6 + int(c.line1.size()); ++x) shown += char(platform::host::CharAt(x, 6));
+    EXPECT_EQ(shown, c.line1) << "every byte its own glyph";
+    EXPECT_EQ(Text(6 + int(c.line1.size()), 6, 70 - int(c.line1.size())), Repeat("▒", 70 - int(c.line1.size())));
+    EXPECT_EQ(rt::WhereX(), c.column) << "the cursor at the edit position";
+    EXPECT_EQ(rt::WhereY(), 6);
+
+    // Esc stores the bytes as they stand, the other line untouched.
+    DialogTest::Start(WithControlBytes());
+    std::vector<Keys> keys = c.keys;
+    keys.push_back(KeyEsc);
+    Script(keys);
+    editor::EditEventText(1);
+    std::string disk = RecordOnDisk(1);
+    EventRecord got;
+    std::memcpy(&got, disk.data(), sizeof got);
+    EXPECT_EQ(got.EventText[0].str(), c.line1);
+    EXPECT_EQ(got.EventText[1].str(), kLineEnds);
+  }
+}
+
 TEST_F(EventTextEditor, ADamagedLengthIsCutToTheLineAndStored) {
   EventRecord r = Record({"kurz"});
   std::memset(r.EventText[0].data, 'q', sizeof r.EventText[0].data);
