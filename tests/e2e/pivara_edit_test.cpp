@@ -57,6 +57,25 @@ TEST_F(PivaraEditing, UmlautsTypedOnAUtf8TerminalAreStoredAsCodePage437) {
   Quit();
 }
 
+TEST_F(PivaraEditing, ControlBytesOfAnotherProgramsLineStayInStepWhileEdited) {
+  // Bell, backspace and a smiley, as only another program writes them.
+  Start("EVENTS.DAT", RecordBytes({"AB\x07" "CD\x08" "E\x01" "F"}));
+  ASSERT_TRUE(RowShows(6, 6, "AB•CD◘E☺F░")) << term->Snapshot().Dump();
+  term->SendKey("Enter");
+  ASSERT_TRUE(TextEditorOpen()) << term->Snapshot().Dump();
+  ASSERT_TRUE(RowShows(6, 6, "AB•CD◘E☺F▒")) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitFor([](const Screen& s) { return s.cursor == Position{15, 6}; })) << term->Snapshot().Dump();
+  for (int i = 0; i < 3; ++i) term->SendKey("Left");
+  term->Send("x");
+  ASSERT_TRUE(RowShows(6, 6, "AB•CD◘xE☺F▒")) << term->Snapshot().Dump();
+  ASSERT_TRUE(term->WaitFor([](const Screen& s) { return s.cursor == Position{13, 6}; })) << term->Snapshot().Dump();
+  EXPECT_EQ(term->Bells(), 0) << "the bell byte is shown, not rung";
+  term->SendKey("Esc");
+  ASSERT_TRUE(RowShows(6, 6, "AB•CD◘xE☺F░")) << term->Snapshot().Dump();
+  EXPECT_EQ(StoredLine(Read("EVENTS.DAT"), 1), "AB\x07" "CD\x08" "xE\x01" "F");
+  Quit();
+}
+
 TEST_F(PivaraEditing, APastedLineObeysTheLimitsOfTheField) {
   Start("NEU.DAT");
   term->SendKey("Enter");
