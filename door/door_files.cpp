@@ -1,48 +1,20 @@
 #include "door/door_files.h"
 
-#include <algorithm>
-
-#include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_errors.h"
-#include "platform/dos/dos_files.h"
 #include "platform/dos/dos_sharing.h"
-#include "platform/hardware/clock.h"
 
 namespace door {
-
-namespace {
-
-// DOS gives 5 for a sharing mode that excludes another open, and for a
-// file nobody may open so: only a plain file this access may use can be
-// held by another node.
-bool RefusedByAnotherOpen(int error, std::string_view name, uint8_t mode) {
-  if (error == platform::SharingViolation) return true;
-  if (error != platform::DosError::AccessDenied) return false;
-  platform::DosResult attributes = platform::Int21_4300_GetAttributes(name);
-  if (!attributes.ok() || (attributes.value & (platform::AttrDirectory | platform::AttrVolume))) return false;
-  return (mode & 7) == platform::OpenRead || !(attributes.value & platform::AttrReadOnly);
-}
-
-}  // namespace
 
 Unchecked::Unchecked() : saved(rt::IOChecking) { rt::IOChecking = false; }
 Unchecked::~Unchecked() { rt::IOChecking = saved; }
 
+void TakeTurnsWithOtherNodes() { platform::Int21_440B_SetSharingRetry(NodeSharingPauseMs, NodeSharingRetries); }
+
 int OpenShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSize) {
-  constexpr int64_t Ms = 1000000;
-  const int64_t giveUp = platform::MonotonicNs() + int64_t(RefusedOpenRetryMs) * Ms;
-  int64_t pause = 2 * Ms;
-  for (;;) {
-    rt::Assign(f, name);
-    rt::FileMode = mode;
-    rt::Reset(f, recSize);
-    rt::FileMode = 2;
-    int error = rt::IOResult();
-    int64_t now = platform::MonotonicNs();
-    if (error == 0 || now >= giveUp || !RefusedByAnotherOpen(error, name, mode)) return error;
-    platform::SleepUntilMonotonicNs(std::min(now + pause, giveUp));
-    pause = std::min(pause * 2, 40 * Ms);
-  }
+  rt::Assign(f, name);
+  rt::FileMode = mode;
+  rt::Reset(f, recSize);
+  rt::FileMode = 2;
+  return rt::IOResult();
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uint8_t mode, uint32_t maxBytes) {

@@ -29,13 +29,17 @@ struct Unchecked {
   Unchecked& operator=(const Unchecked&) = delete;
 };
 
+// Another node holds a shared file for a moment only: from the start of
+// remote mode on, an open or create that another open of the file refuses
+// is tried again (DOS's 440Bh) every NodeSharingPauseMs, for about three
+// seconds, before the refusal is reported, as multi-node DOS programs had
+// their SHARE set up.
+constexpr uint16_t NodeSharingPauseMs = 20, NodeSharingRetries = 150;
+void TakeTurnsWithOtherNodes();
+
 // Opens an existing file in mode; the DOS error number, 0 when it opened.
-// An open that another node's open of the file refuses (a sharing
-// violation, or a sharing mode that excludes this one) is tried again for
-// up to RefusedOpenRetryMs, as multi-node DOS programs did: a node holds
-// its shared files for a moment only. Call it inside an Unchecked.
+// Call it inside an Unchecked.
 int OpenShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSize);
-constexpr unsigned RefusedOpenRetryMs = 3000;
 
 // The lines of a text file (CR LF or LF; a line longer than 255
 // characters keeps its first 255), at most maxBytes of it read; nothing

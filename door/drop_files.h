@@ -92,7 +92,7 @@ extern bool DropFileWritten;      // written back at least once
 
 // Reads the image; a time left of 0 becomes 1, AnsiMode and AvatarMode are
 // taken from it. A file another node holds is waited for a moment
-// (OpenShared). A file that cannot be opened, or holds fewer than 2363
+// (TakeTurnsWithOtherNodes). A file that cannot be opened, or holds fewer than 2363
 // bytes, ends the program (exit code 0) after "■ Error opening
 // EXITINFO.BBS! (READ)".
 void ReadDropFile();

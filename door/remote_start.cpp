@@ -1,5 +1,6 @@
 #include "door/remote_start.h"
 
+#include "door/door_files.h"
 #include "door/drop_files.h"
 #include "door/language.h"
 #include "door/remote_io.h"
@@ -31,6 +32,7 @@ bool AttachLine(const RemoteLine& line, std::string& error, uint16_t* boundPort)
 }
 
 void StartRemoteMode(const RemoteConfig& config) {
+  TakeTurnsWithOtherNodes();
   SystemDir = strutil::AddBackslash(config.systemDir);
   TextDir = SystemDir;
   NodeNumber = config.node;

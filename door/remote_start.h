@@ -56,10 +56,11 @@ struct RemoteConfig {
 // it listens on in boundPort.
 bool AttachLine(const RemoteLine& line, std::string& error, uint16_t* boundPort = nullptr);
 
-// Reads the drop file, opens the port (a listening line waits for its
-// caller here), the language file, installs the hooks, routes the
-// screen output to the caller too and shows the status line. The
-// configuration's files are as DOS names them.
+// Lets the opens of shared files wait for the other nodes
+// (TakeTurnsWithOtherNodes), reads the drop file, opens the port (a
+// listening line waits for its caller here), the language file, installs
+// the hooks, routes the screen output to the caller too and shows the
+// status line. The configuration's files are as DOS names them.
 void StartRemoteMode(const RemoteConfig& config);
 
 }  // namespace door

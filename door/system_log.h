@@ -20,7 +20,7 @@ std::string LogFilePath();
 // Appends "> ", [date "DD-Mon" and a space,] the time "HH:MM:SS", a space,
 // ["RA" and the node in two digits, a space | a space,] text, CR LF. A log
 // that is not there is created; one that another node holds is waited for
-// (OpenShared). Returns the DOS error code (0 = done); a log that cannot
+// (TakeTurnsWithOtherNodes). Returns the DOS error code (0 = done); a log that cannot
 // be opened is left as it is.
 int LogLine(std::string_view text);
 

@@ -39,6 +39,7 @@ class SharedFiles : public ::testing::Test {
     platform::SetEnvironmentProfile(platform::ProfilePlainDos());
     rt::IOChecking = true;
     door::DoorInit();
+    door::TakeTurnsWithOtherNodes();  // as at the start of remote mode
     door::ResetDropFile();
     door::NodeNumber = 7;
     door::LogFileName = dir.dosFile("DOORDEMO.LOG");
@@ -57,18 +58,17 @@ class SharedFiles : public ::testing::Test {
   }
 
   // Another node opens the file in its mode just before this node's next
-  // open, and lets go of it just before the open after that.
+  // open, and lets go of it while this node waits for it.
   void HeldAtTheNextOpen(const std::string& name, uint8_t mode) {
     platform::InjectBefore(FaultOp::Open, 1, [this, name, mode] {
       platform::DosResult r = platform::Int21_3D_Open(dir.dosFile(name), mode);
       ASSERT_TRUE(r.ok()) << r.error;
-      // Armed after the neighbour's own open, which the hook counts too.
-      LetGoAtTheNextOpen(uint16_t(r.value));
+      LetGoWhileRefused(uint16_t(r.value));
     });
   }
   // The file is missing at this node's open; another node makes it with
   // these bytes just before this node's create, and still holds it (deny
-  // all) until this node's next open.
+  // all) for a moment.
   void MadeByAnotherNode(const std::string& name, const std::string& bytes) {
     platform::InjectBeforeCreate(1, [this, name, bytes](const std::string&) {
       platform::DosResult made = platform::Int21_5B_CreateNew(dir.dosFile(name));
@@ -77,12 +77,12 @@ class SharedFiles : public ::testing::Test {
       platform::Int21_3E_Close(uint16_t(made.value));
       platform::DosResult r = platform::Int21_3D_Open(dir.dosFile(name), door::ReadWriteDenyAll);
       ASSERT_TRUE(r.ok()) << r.error;
-      LetGoAtTheNextOpen(uint16_t(r.value));
+      LetGoWhileRefused(uint16_t(r.value));
     });
   }
-  void LetGoAtTheNextOpen(uint16_t handle) {
+  void LetGoWhileRefused(uint16_t handle) {
     held.push_back(handle);
-    platform::InjectBefore(FaultOp::Open, 1, [this, handle] {
+    platform::InjectBefore(FaultOp::SharingRetry, 1, [this, handle] {
       platform::Int21_3E_Close(handle);
       std::erase(held, handle);
     });
@@ -135,36 +135,32 @@ TEST_F(SharedFiles, ALineReachesTheLogBehindEveryOlderLineWhateverAnotherNodeDoe
   }
 }
 
-// Tries of an open, counted at the open itself; the clock runs on by a
-// second at each, so that the wait for a node that never lets go ends
-// after its few tries.
-class CountedOpens {
+// The tries again of an open that another open refuses.
+class CountedRetries {
  public:
-  CountedOpens() { ArmAgain(count_); }
+  CountedRetries() { Arm(count_); }
   int count() const { return *count_; }
 
  private:
-  static void ArmAgain(std::shared_ptr<int> count) {
-    platform::InjectBefore(FaultOp::Open, 1, [count] {
+  static void Arm(std::shared_ptr<int> count) {
+    platform::InjectBefore(FaultOp::SharingRetry, 1, [count] {
       ++*count;
-      platform::AdvanceClockForTests(1000);
-      ArmAgain(count);
+      Arm(count);
     });
   }
   std::shared_ptr<int> count_ = std::make_shared<int>(0);
 };
 
-TEST_F(SharedFiles, ALogHeldForLongerIsGivenUpAfterAFewTriesAndLeftAsItWas) {
+TEST_F(SharedFiles, ALogHeldForLongerIsGivenUpAfterAFewSecondsAndLeftAsItWas) {
   const std::string older = OlderLines(3);
   testsupport::WriteHostFile(dir.hostFile("DOORDEMO.LOG"), older);
   platform::DosResult other = platform::Int21_3D_Open(dir.dosFile("DOORDEMO.LOG"), door::ReadWriteDenyAll);
   ASSERT_TRUE(other.ok());
   held.push_back(uint16_t(other.value));  // for the whole wait
   {
-    CountedOpens opens;
+    CountedRetries retries;
     EXPECT_EQ(door::LogLine("lost"), platform::DosError::AccessDenied);
-    EXPECT_GT(opens.count(), 1) << "tried again";
-    EXPECT_LE(opens.count(), int(door::RefusedOpenRetryMs / 1000) + 1) << "for a few seconds only";
+    EXPECT_EQ(retries.count(), door::NodeSharingRetries) << "tried again, as often as set and no more";
   }
   NeighboursDone();
   EXPECT_EQ(Read("DOORDEMO.LOG"), older);
@@ -172,9 +168,9 @@ TEST_F(SharedFiles, ALogHeldForLongerIsGivenUpAfterAFewTriesAndLeftAsItWas) {
   // What no other node explains is not waited for.
   std::filesystem::create_directory(dir.hostFile("LOGDIR"));
   door::LogFileName = dir.dosFile("LOGDIR");
-  CountedOpens opens;
+  CountedRetries retries;
   EXPECT_EQ(door::LogLine("x"), platform::DosError::AccessDenied);
-  EXPECT_EQ(opens.count(), 1);
+  EXPECT_EQ(retries.count(), 0);
 }
 
 std::string DropImage(const std::string& name) {
