@@ -6,6 +6,8 @@
 //                every 5 seconds
 //   KeyFlood     a caller typing without end and reading 8 KB every 5
 //                seconds: his window stays full
+//   KeyFloodReading  the same caller reading all he gets: the door answers
+//                every key it takes (echo, then the bell of a full field)
 // Under a storm the door first takes what it can until the host's buffers
 // are full (its processor time for that is given apart); then the run is
 // measured. Memory is given against the door's own at the start of the
@@ -107,10 +109,12 @@ struct DoorProcess {
 };
 
 // The caller's part of a run: `send` is what he sends without end
-// (nothing at idle); every 5 seconds he reads 8 KB (at idle: everything).
+// (nothing at idle); every 5 seconds he reads 8 KB (at idle, or when he
+// reads all: everything).
 struct Caller {
   DoorProcess& p;
   std::string send;
+  bool readsAll = false;
   Clock::time_point nextRead = Clock::now();
   std::size_t sent = 0;
   void Step() {
@@ -118,9 +122,9 @@ struct Caller {
       ssize_t n = ::send(p.caller, send.data(), send.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) sent += std::size_t(n);
     }
-    if (send.empty() || Clock::now() >= nextRead) {
+    if (send.empty() || readsAll || Clock::now() >= nextRead) {
       std::string sink;
-      p.Read(0, sink, send.empty() ? 1 << 20 : 8192);
+      p.Read(0, sink, send.empty() || readsAll ? 1 << 20 : 8192);
       nextRead = Clock::now() + std::chrono::seconds(5);
     }
     p.door.Snapshot();  // the sysop's screen is read as a terminal reads it
@@ -129,11 +133,11 @@ struct Caller {
   }
 };
 
-void Load(benchmark::State& state, const std::string& send) {
+void Load(benchmark::State& state, const std::string& send, bool readsAll = false) {
   for (auto _ : state) {
     DoorProcess p;
     pid_t pid = p.door.Pid();
-    Caller caller{p, send};
+    Caller caller{p, send, readsAll};
     long rssStart = RssKb(pid), rssMost = rssStart;
     // First the door takes what it can: the host's buffers fill, each key
     // is answered. Done once a second passes without processor time, or
@@ -174,9 +178,11 @@ void OptionStorm(benchmark::State& state) {
   Load(state, storm);
 }
 void KeyFlood(benchmark::State& state) { Load(state, std::string(4096, 'x')); }
+void KeyFloodReading(benchmark::State& state) { Load(state, std::string(4096, 'x'), true); }
 
 BENCHMARK(Idle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(OptionStorm)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(KeyFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(KeyFloodReading)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -70,7 +70,7 @@ constexpr std::size_t FossilOutputBound = 1u << 20;
 // after a first FossilIntakeBurst; the rest waits there, where TCP holds
 // the caller back. Typing, pasting a line and the telnet talk of a call
 // stay far below it.
-constexpr uint32_t FossilIntakeRate = 16384;
+constexpr uint32_t FossilIntakeRate = 8192;
 constexpr uint32_t FossilIntakeBurst = 65536;
 // Another pace for the line attached now (tests); 0 for either: the default.
 void SetFossilIntake(uint32_t bytesPerSecond, uint32_t burst);

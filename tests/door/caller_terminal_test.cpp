@@ -1,7 +1,9 @@
 // The door with today's callers and those of old: the terminal each one
-// is found to have, the bytes each gets for one display file and the keys
-// each one's Backspace, Home, Del and arrows give; the window's size for
-// the "more" prompt; a caller whose window stays full.
+// is found to have (and no escape sequence for a caller of plain text),
+// the bytes each gets for one display file and for AVATAR's codes, the
+// keys each one's Backspace, Home, Del, arrows and Ctrl-Left give, his
+// terminal's late answer that is no key; the window's size for the "more"
+// prompt; a caller whose window stays full.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -54,46 +56,93 @@ class CallerTerminal : public RemoteDoor {
   }
 };
 
-// What one caller's client and terminal answer at the start of the call,
-// and what his keys send.
+// What one caller's client and terminal send at the start of the call (a
+// recording of his telnet client's answers and his terminal's answer to
+// the cursor probe), what his drop file says of his terminal, and what
+// his keys send; each column below one thing the line must get right for
+// him.
 struct Caller {
   const char* name;
   std::string answers;
+  bool ansi, avatar;  // the drop file's terminal
   bool utf8, xtermKeys;
-  std::string backspace, home, del, up, left;
+  std::string backspace, home, del, up, left, ctrlLeft;
+  std::string late;  // his terminal's answer, arriving in the middle of the call
+  int columns = 80;  // the window's width for the "more" prompt
 };
 
 void PrintTo(const Caller& c, std::ostream* os) { *os << c.name; }
 
-class EachCaller : public CallerTerminal, public ::testing::WithParamInterface<Caller> {};
+class EachCaller : public CallerTerminal, public ::testing::WithParamInterface<Caller> {
+ protected:
+  // The door's start for this caller: what reached him before his first key.
+  std::string StartAndSee() {
+    door::DoorInit();
+    door::StartRemoteMode(config);
+    for (int i = 0; i < 5; ++i) {
+      door::FossilStatus();
+      door::FossilStatus();
+      caller.Pump(20);
+    }
+    std::string seen = caller.Data();
+    caller.ClearReceived();
+    return seen;
+  }
+};
 
-TEST_P(EachCaller, GetsTheDisplayFileInHisCharacterSetAndHisKeysRead) {
+TEST_P(EachCaller, GetsWhatHisTerminalShowsAndHisKeysRead) {
   const Caller& c = GetParam();
-  WriteDropFile();
+  WriteDropFile(DropFileBuilder().Terminal(c.ansi, c.avatar));
   config.charset = platform::CallerCharset::Detect;
   caller.SendRaw(c.answers);
-  StartDoor();
+  std::string start = StartAndSee();
   EXPECT_EQ(platform::FossilCallerProfile().utf8, c.utf8);
   EXPECT_EQ(platform::FossilCallerProfile().xtermKeys, c.xtermKeys);
+  // Only a caller of ANSI or AVATAR is asked where his cursor is; a caller
+  // of plain text gets no escape sequence at all.
+  EXPECT_EQ(start.find("\x1b[6n") != std::string::npos, c.ansi || c.avatar) << start;
+  bool plain = !c.ansi && !c.avatar;
 
-  // Box lines, an umlaut, a control-range glyph, code 255, colour, erase.
-  File("BOX.ANS", "\x1b[1;33m\xC9\xCD\xBB\r\n\xBA" "M\x81ller\x01\xFF\xBA\x1b[K\r\n");
+  // Box lines, an umlaut, a control-range glyph and code 255 from the
+  // display file his terminal takes.
+  const std::string box = "\xC9\xCD\xBB\r\n\xBA" "M\x81ller\x01\xFF\xBA\r\n";
+  const std::string boxUtf8 = "╔═╗\r\n║Müller☺\u00A0║\r\n";
+  File("BOX.ANS", "\x1b[1;33m" + box + "\x1b[K");
+  File("BOX.AVT", "\x16\x01\x0E" + box + "\x19\xC4\x04");
+  File("BOX.ASC", box);
   EXPECT_EQ(door::ShowTextFile("BOX", "", false), door::TextShown);
+  std::string expected = c.utf8 ? boxUtf8 : box;
+  if (c.avatar) expected = "\x16\x01\x0E" + expected + (c.utf8 ? "\x19─\x04" : "\x19\xC4\x04");
+  else if (!plain) expected = "\x1b[1;33m" + expected + "\x1b[K";
   std::string seen = Seen();
-  const std::string expected = c.utf8 ? "\x1b[1;33m╔═╗\r\n║Müller☺\u00A0║\x1b[K\r\n"
-                                      : "\x1b[1;33m\xC9\xCD\xBB\r\n\xBA" "M\x81ller\x01\xFF\xBA\x1b[K\r\n";
   EXPECT_NE(seen.find(expected), std::string::npos) << seen;
+  if (plain) {
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+  }
+
+  // AVATAR's codes are commands only to an AVATAR caller; to anybody else
+  // the glyphs ↓ and ▬.
+  if (!c.avatar) {
+    caller.ClearReceived();
+    rt::Write("A\x19\xDB\xDB" "B\x16\xB0" "C");
+    std::string glyphs = Seen();
+    EXPECT_NE(glyphs.find(c.utf8 ? "A↓██B▬░C" : "A\x19\xDB\xDB" "B\x16\xB0" "C"), std::string::npos) << glyphs;
+  }
 
   for (const auto& [what, bytes, keys] : {std::tuple{"backspace", c.backspace, std::vector<int>{8}},
                                           std::tuple{"home", c.home, std::vector<int>{0, 71}},
                                           std::tuple{"del", c.del, std::vector<int>{0, 83}},
                                           std::tuple{"up", c.up, std::vector<int>{0, 72}},
-                                          std::tuple{"left", c.left, std::vector<int>{0, 75}}}) {
+                                          std::tuple{"left", c.left, std::vector<int>{0, 75}},
+                                          std::tuple{"ctrl-left", c.ctrlLeft, std::vector<int>{0, 115}},
+                                          // His terminal's late answer is no key.
+                                          std::tuple{"late answer", "k" + c.late + "m", std::vector<int>{'k', 'm'}}}) {
     SCOPED_TRACE(what);
     Deliver(bytes);
     EXPECT_EQ(ReadKeys(keys.size()), keys);
   }
   EXPECT_FALSE(door::DoorKeyPressed());
+  EXPECT_EQ(door::CallerColumns(), c.columns);
   // The log keeps code page 437 whatever the caller's terminal is.
   door::LogLine("Stand: M\x81ller");
   EXPECT_NE(LogText().find("Stand: M\x81ller"), std::string::npos);
@@ -103,17 +152,38 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EachCaller,
     ::testing::Values(
         // SyncTERM and its kind: the cursor went two columns for the two bytes.
-        Caller{"bbs_terminal_cp437", TerminalType("SyncTERM") + "\x1b[1;3R", false, false, "\b", "\x1b[H", "\x7f",
-               "\x1b[A", "\x1b[D"},
-        Caller{"xterm_by_terminal_type", TerminalType("XTERM-256COLOR"), true, true, "\x7f", "\x1b[1~", "\x1b[3~",
-               "\x1bOA", "\x1b[1;2D"},
-        Caller{"utf8_by_the_cursor_probe_only", IAC + WONT + TTYPE + "\x1b[7;2R", true, true, "\x7f", "\x1bOH",
-               "\x1b[3~", "\x1b[A", "\x1bOD"},
+        Caller{"bbs_terminal_cp437", TerminalType("SyncTERM") + "\x1b[1;3R", true, false, false, false, "\b", "\x1b[H",
+               "\x7f", "\x1b[A", "\x1b[D", "\x01", "\x1b[1;3R"},
+        // A terminal of plain text: no probe, his client names no type.
+        Caller{"ascii_only", IAC + WONT + TTYPE, false, false, false, false, "\b", "\x1b[H", "\x7f", "\x1b[A",
+               "\x1b[D", "\x01", "\x1b[24;80R"},
+        // ...and one whose client names xterm: UTF-8 by the name alone.
+        Caller{"ascii_only_xterm_by_terminal_type", TerminalType("xterm"), false, false, true, true, "\x7f", "\x1b[1~",
+               "\x1b[3~", "\x1bOA", "\x1b[D", "\x1b[1;5D", "\x1b[1;2R"},
+        // An AVATAR terminal that shows UTF-8: ^Y's glyph goes as UTF-8 too.
+        Caller{"avatar_utf8", TerminalType("SyncTERM") + "\x1b[5;2R", true, true, true, true, "\x7f", "\x1b[H",
+               "\x1b[3~", "\x1b[A", "\x1b[D", "\x1b[1;5D", "\x1b[5;2R"},
+        Caller{"avatar_cp437", IAC + WONT + TTYPE + "\x1b[5;3R", true, true, false, false, "\b", "\x1b[H", "\x7f",
+               "\x1b[A", "\x1b[D", "\x01", "\x1b[5;3R"},
+        Caller{"xterm_by_terminal_type", TerminalType("XTERM-256COLOR"), true, false, true, true, "\x7f", "\x1b[1~",
+               "\x1b[3~", "\x1bOA", "\x1b[1;2D", "\x1b[1;5D", "\x1b[1;2R"},
+        Caller{"utf8_by_the_cursor_probe_only", IAC + WONT + TTYPE + "\x1b[7;2R", true, false, true, true, "\x7f",
+               "\x1bOH", "\x1b[3~", "\x1b[A", "\x1bOD", "\x1bO5D", "\x1b[7;2R"},
         // PuTTY set to code page 437: its bytes as they are, its keys xterm's.
-        Caller{"xterm_keys_on_a_cp437_terminal", TerminalType("xterm") + "\x1b[1;3R", false, true, "\x7f", "\x1b[1~",
-               "\x1b[3~", "\x1bOA", "\x1b[D"},
+        Caller{"xterm_keys_on_a_cp437_terminal", TerminalType("xterm") + "\x1b[1;3R", true, false, false, true, "\x7f",
+               "\x1b[1~", "\x1b[3~", "\x1bOA", "\x1b[D", "\x1b[1;5D", "\x1b[1;3R"},
+        // A slow link: the answer comes after the door stopped waiting.
+        Caller{"answers_late", IAC + WONT + TTYPE, true, false, false, false, "\b", "\x1b[H", "\x7f", "\x1b[A",
+               "\x1b[D", "\x01", "\x1b[1;2R"},
+        // A terminal that answers with its attributes instead of its cursor.
+        Caller{"answers_garbage", IAC + WONT + TTYPE + "\x1b[?1;0c", true, false, false, false, "\b", "\x1b[H",
+               "\x7f", "\x1b[A", "\x1b[D", "\x01", "\x1b[?62;1;6c"},
         // Neither a terminal type nor a cursor: a BBS terminal, the old keys.
-        Caller{"answers_nothing", "", false, false, "\b", "\x1b[H", "\x7f", "\x1b[A", "\x1b[D"}));
+        Caller{"never_answers", "", true, false, false, false, "\b", "\x1b[H", "\x7f", "\x1b[A", "\x1b[D", "\x01",
+               "\x1b[3;3R"},
+        Caller{"narrow_window", TerminalType("xterm") + IAC + WILL + NAWS + Window(40, 12) + "\x1b[12;2R", true, false,
+               true, true, "\x7f", "\x1b[1~", "\x1b[3~", "\x1b[A", "\x1b[D", "\x1b[1;5D", "\x1b[1;2R", 40}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Keys typed while the door asks the terminal are kept; only the
 // terminal's answer is taken out.
