@@ -1,7 +1,8 @@
 // The terminal's key decoder over any byte stream, arriving in any pieces
 // and pauses: every key it delivers is one the BIOS can deliver, the pieces
-// do not change the keys, and after the pause nothing stays pending, so
-// the next key pressed is read as itself.
+// do not change the keys, and after the pause no escape sequence stays
+// pending (a started UTF-8 character may, without a deadline), so the next
+// key pressed is read as itself.
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ void CheckKeys(const std::vector<KeyEvent>& keys, std::size_t from) {
 void CheckPending(const InputDecoder& d, uint64_t now) {
   FUZZ_CHECK(d.pendingLength <= sizeof d.pending, "pending bytes beyond the buffer");
   int due = platform::InputDeadlineMs(d, now);
-  if (d.pendingLength == 0) FUZZ_CHECK(due == -1, "a deadline with nothing pending");
-  else FUZZ_CHECK(due >= 0 && due <= d.escPauseMs, "a deadline beyond the pause: " + std::to_string(due));
+  if (d.pendingLength == 0 || d.pending[0] != 0x1b)
+    FUZZ_CHECK(due == -1, "a deadline without an escape sequence pending");
+  else
+    FUZZ_CHECK(due >= 0 && due <= d.escPauseMs, "a deadline beyond the pause: " + std::to_string(due));
 }
 
 // After the pause nothing stays: the decoder reads an arrow and a letter
@@ -41,7 +44,8 @@ void CheckPending(const InputDecoder& d, uint64_t now) {
 void CheckSettled(InputDecoder& d, uint64_t& now, std::vector<KeyEvent>& keys) {
   now += uint64_t(d.escPauseMs);
   platform::ExpireInput(d, now, keys);
-  FUZZ_CHECK(d.pendingLength == 0, "bytes left pending after the pause");
+  FUZZ_CHECK(d.pendingLength == 0 || d.pending[0] != 0x1b, "an escape sequence left pending after the pause");
+  FUZZ_CHECK(d.pendingLength <= 3, "more than a started UTF-8 character left pending");
   FUZZ_CHECK(platform::InputDeadlineMs(d, now) == -1, "a deadline after the pause");
   std::vector<KeyEvent> next;
   now += 1000;
