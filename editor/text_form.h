@@ -126,6 +126,21 @@ class EventTextReader {
   std::optional<TextFormMistake> mistake_;
 };
 
+// An upper bound of a text's [[event]] headers, counted as the text comes:
+// the scan takes a header only where a line starts with "[", blanks
+// aside. A text with no more such lines than a DOS file holds records
+// cannot hold too many events, and one shorter than
+// ShortestTextOfTooManyEvents need not be counted (a header takes ten
+// bytes with its line end).
+struct EventHeaderBound {
+  uint64_t lines = 0;  // that start with "["
+  uint64_t fed = 0;
+  bool lineStart = true;  // only blanks since the last line end
+  void Count(std::string_view more);
+  bool MayPass() const { return lines > MaxTextEvents; }
+};
+constexpr uint64_t ShortestTextOfTooManyEvents = 10 * MaxTextEvents + 9;
+
 // A whole text through EventTextReader; the first mistake. A text of more
 // events than a DOS file holds is refused before any record is handed over.
 std::optional<TextFormMistake> ReadEventText(std::string_view text,

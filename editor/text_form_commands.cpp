@@ -110,27 +110,6 @@ void Discard(rt::File& f) {
   rt::IOResult();
 }
 
-// The whole file, read through DOS; its length comes first.
-std::string ReadWholeFile(const std::string& name) {
-  rt::File f;
-  rt::FileMode = platform::OpenRead;
-  rt::Assign(f, name);
-  rt::Reset(f, 1);
-  // DOS gives a length of up to 4 GiB; in records of a byte the run time's
-  // signed count passes 2^31 - 1 from 2 GiB on.
-  const uint32_t length = uint32_t(rt::FileSize(f));
-  Check("read", name);
-  std::string bytes(length, '\0');
-  for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-    uint16_t n = uint16_t(std::min<std::size_t>(kChunk, bytes.size() - at));
-    rt::BlockRead(f, bytes.data() + at, n);
-    Check("read", name);
-  }
-  rt::Close(f);
-  Check("read", name);
-  return bytes;
-}
-
 std::string Truename(const std::string& name) {
   std::string full;
   return platform::Int21_60_Truename(name, full).ok() ? full : name;
@@ -169,13 +148,14 @@ std::string StreamBehind(const std::string& textFile) {
   return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode) ? path.host : std::string();
 }
 
-// The text to import: a file of DOS's, whole in memory, or a stream
-// (standard input, a pipe, a device) read as the text is read, so that one
-// that goes wrong early (endless bytes from a device, a table that never
-// ends) is not read to its end.
+// The text to import: a file of DOS's, read a block at a time (again for
+// each pass over it), or a stream (standard input, a pipe, a device), read
+// once as the text is read, so that one that goes wrong early (endless
+// bytes from a device, a table that never ends) is not read to its end.
 struct TextSource {
+  std::string dosName;
   std::string name;  // as a mistake names it
-  std::string text;  // a file's
+  rt::File file;     // a file's
   int fd = -1;       // a stream's
   bool ownFd = false;
   bool read = false;  // a stream is read once
@@ -186,50 +166,100 @@ struct TextSource {
   }
 };
 
+[[noreturn]] void FailForMistake(const TextSource& source, const TextFormMistake& mistake) {
+  Fail(source.name + ":" + std::to_string(mistake.line) + ":" + std::to_string(mistake.column) + ": " + mistake.what);
+}
+
+// The text of a file from its start, a block at a time, to each, until it
+// wants no more. 0, or the error of a read.
+int EachBlock(TextSource& source, const std::function<bool(std::string_view)>& each) {
+  rt::Seek(source.file, 0);
+  std::vector<char> block(kChunk);
+  for (uint16_t got = kChunk; got == kChunk;) {
+    rt::BlockRead(source.file, block.data(), kChunk, &got);
+    if (int e = rt::IOResult()) return e;
+    if (got == 0 || !each(std::string_view(block.data(), got))) break;
+  }
+  return 0;
+}
+
 // The text: standard input for "-", a pipe or device as it streams, any
-// other file through DOS, which refuses a directory as it always does.
+// other file through DOS, which refuses a directory as it always does. A
+// file that could hold more events than an event file holds records is
+// counted first, and refused before anything is written.
 void OpenText(TextSource& source, const std::string& textFile) {
+  source.dosName = textFile;
   source.name = textFile == kStandardInput ? std::string("standard input") : Shown(textFile);
   if (textFile == kStandardInput) {
     source.fd = STDIN_FILENO;
     return;
   }
   std::string host = StreamBehind(textFile);
-  if (host.empty()) {
-    source.text = ReadWholeFile(textFile);
+  if (!host.empty()) {
+    do source.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (source.fd < 0 && errno == EINTR);
+    if (source.fd < 0) Fail("cannot read " + Shown(textFile) + ": " + std::strerror(errno));
+    source.ownFd = true;
     return;
   }
-  do source.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  while (source.fd < 0 && errno == EINTR);
-  if (source.fd < 0) Fail("cannot read " + Shown(textFile) + ": " + std::strerror(errno));
-  source.ownFd = true;
+  rt::FileMode = platform::OpenRead;
+  rt::Assign(source.file, textFile);
+  rt::Reset(source.file, 1);
+  // DOS gives a length of up to 4 GiB; in records of a byte the run time's
+  // signed count passes 2^31 - 1 from 2 GiB on.
+  const uint32_t length = uint32_t(rt::FileSize(source.file));
+  Check("read", textFile);
+  if (length < ShortestTextOfTooManyEvents) return;
+  EventHeaderBound bound;
+  int e = EachBlock(source, [&](std::string_view block) {
+    bound.Count(block);
+    return true;
+  });
+  if (!e && !bound.MayPass()) return;
+  EventTextScan check;
+  check.keepPieces = false;
+  if (!e) e = EachBlock(source, [&](std::string_view block) {
+    ScanEventText(check, block);
+    return !check.mistake;
+  });
+  if (e) Fail("cannot read " + Shown(textFile) + ": " + ErrorText(e, textFile));
+  if (check.mistake) FailForMistake(source, *check.mistake);
 }
 
-// Reads the text table by table, each record to take; the first mistake.
-std::optional<TextFormMistake> ReadText(TextSource& source, const std::function<void(const EventRecord&)>& take) {
-  if (source.fd < 0) return ReadEventText(source.text, take);
-  source.read = true;
+// What a reading of the text came to: its first mistake, or why it could
+// not be read (nothing when it read well).
+struct TextRead {
+  std::optional<TextFormMistake> mistake;
+  std::string failure;
+};
+
+// Reads the text table by table, each record to take.
+TextRead ReadText(TextSource& source, const std::function<void(const EventRecord&)>& take) {
   EventTextReader reader(take);
+  if (source.fd < 0) {
+    if (int e = EachBlock(source, [&](std::string_view block) { return reader.Read(block); }))
+      return {std::nullopt, "cannot read " + source.name + ": " + ErrorText(e, source.dosName)};
+    return {reader.End(), {}};
+  }
+  source.read = true;
   std::vector<char> block(1 << 16);
   for (bool more = true; more;) {
     ssize_t n = ::read(source.fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail("cannot read " + source.name + ": " + std::strerror(errno));
+    if (n < 0) return {std::nullopt, "cannot read " + source.name + ": " + std::strerror(errno)};
     more = n > 0 && reader.Read(std::string_view(block.data(), std::size_t(n)));
   }
-  return reader.End();
-}
-
-[[noreturn]] void FailForMistake(const TextSource& source, const TextFormMistake& mistake) {
-  Fail(source.name + ":" + std::to_string(mistake.line) + ":" + std::to_string(mistake.column) + ": " + mistake.what);
+  return {reader.End(), {}};
 }
 
 // A text with a mistake is told of first, whatever else is wrong: its
 // words come before any refusal that follows from writing.
 [[noreturn]] void FailAfterChecking(TextSource& source, const std::string& message) {
-  if (!source.read)
-    if (std::optional<TextFormMistake> mistake = ReadText(source, [](const EventRecord&) {}))
-      FailForMistake(source, *mistake);
+  if (!source.read) {
+    TextRead read = ReadText(source, [](const EventRecord&) {});
+    if (read.mistake) FailForMistake(source, *read.mistake);
+    if (!read.failure.empty()) Fail(read.failure);
+  }
   Fail(message);
 }
 
@@ -332,10 +362,18 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
                                   " through: " + ErrorText(e, through));
   // Checked and written in the same pass; a mistake anywhere discards what
   // was written, and the event file was never touched.
-  std::optional<TextFormMistake> mistake = ReadText(source, [&](const EventRecord& r) { rt::file::Write(fresh, r); });
-  if (mistake) {
+  TextRead read = ReadText(source, [&](const EventRecord& r) { rt::file::Write(fresh, r); });
+  if (read.mistake || !read.failure.empty()) {
     Discard(fresh);
-    FailForMistake(source, *mistake);
+    if (read.mistake) FailForMistake(source, *read.mistake);
+    Fail(read.failure);
+  }
+  if (source.fd < 0) {
+    rt::Close(source.file);
+    if (int e = rt::IOResult()) {
+      Discard(fresh);
+      Fail("cannot read " + Shown(textFile) + ": " + ErrorText(e, textFile));
+    }
   }
   rt::Flush(fresh);
   if (int e = rt::IOResult()) {

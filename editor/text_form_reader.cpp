@@ -382,25 +382,28 @@ void ReadPiece(std::string_view piece, bool first, bool moreFollow, uint64_t& co
   }
 }
 
-// Whether a text may hold more [[event]] headers than a DOS file holds
-// records. The scan counts a header only where a line starts with "[",
-// blanks aside, so those lines are as many at most; a text too short for
-// that many headers of ten bytes is not looked into.
-bool MayHoldTooManyEvents(std::string_view text) {
-  if (text.size() < 10 * MaxTextEvents + 9) return false;
-  uint64_t lines = 0;
-  for (std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < text.size();) {
-    at = text.find_first_not_of(" \t\r", at);
-    if (at == std::string_view::npos) break;
-    lines += text[at] == '[';
-    at = text.find('\n', at);
-    if (at == std::string_view::npos) break;
-    ++at;
-  }
-  return lines > MaxTextEvents;
-}
-
 }  // namespace
+
+void EventHeaderBound::Count(std::string_view more) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  for (std::size_t at = 0; at < more.size();) {
+    if (!lineStart) {
+      const std::size_t end = more.find('\n', at);
+      if (end == std::string_view::npos) break;
+      lineStart = true;
+      at = end + 1;
+      continue;
+    }
+    const char c = more[at];
+    const uint64_t offset = fed + at;
+    ++at;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (offset < kByteOrderMark.size() && c == kByteOrderMark[offset]) continue;  // no key, as the scan has it
+    lines += c == '[';
+    lineStart = false;
+  }
+  fed += more.size();
+}
 
 EventTextReader::EventTextReader(std::function<void(const EventRecord&)> take) : take_(std::move(take)) {}
 
@@ -458,7 +461,9 @@ std::optional<TextFormMistake> ReadEventText(std::string_view text,
                                              const std::function<void(const EventRecord&)>& take) {
   // A text of more events than a file holds is refused before any of it
   // is read: the records would be written for nothing.
-  if (MayHoldTooManyEvents(text)) {
+  EventHeaderBound bound;
+  if (text.size() >= ShortestTextOfTooManyEvents) bound.Count(text);
+  if (bound.MayPass()) {
     EventTextScan check;
     check.keepPieces = false;
     ScanEventText(check, text);

@@ -276,7 +276,9 @@ TEST_F(CommandLine, FileErrorsNameTheFileAndTheDosError) {
 
 TEST_F(CommandLine, AFailedWriteLeavesNeitherEventFileNorRebuildFile) {
   testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Three()));
-  for (platform::FaultOp op : {platform::FaultOp::Write, platform::FaultOp::Close, platform::FaultOp::Rename}) {
+  // A read of the text fails too while the rebuild file is written.
+  for (platform::FaultOp op : {platform::FaultOp::Write, platform::FaultOp::Close, platform::FaultOp::Rename,
+                               platform::FaultOp::Read}) {
     SCOPED_TRACE(int(op));
     platform::InjectFault(op, 1, 29);
     Outcome o = Run({"--import-text", "one.toml", "new.dat"});
