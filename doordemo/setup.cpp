@@ -79,20 +79,25 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
   long size = FileSize(c.dropFile);
   std::string door32 = Join(c.systemDir, "DOOR32.SYS");
   if (!options.door32.empty() && !forNode(options.door32, "-D", door32)) return false;
-  bool needDoor32 = !options.door32.empty() || size < 0;
+  // A drop file shorter than one is either damaged or being written back
+  // by a door that made it from DOOR32.SYS a moment ago: where DOOR32.SYS
+  // is there, it serves for this caller too.
+  bool whole = size >= long(door::DropFileSize);
+  bool door32There = FileSize(door32) >= 0;
+  bool needDoor32 = !options.door32.empty() || size < 0 || (!whole && door32There);
   if (needDoor32) {
-    if (FileSize(door32) < 0) {
+    if (!door32There) {
       error = size < 0 ? "no drop file: neither " + Shown(c.dropFile) + " nor " + Shown(door32) + " exists"
                        : Shown(door32) + " does not exist";
       return false;
     }
     if (!door::ReadDoor32(door32, setup.door32, error)) return false;
   }
-  if (size >= 0 && size < long(door::DropFileSize)) {
+  if (size >= 0 && !whole && !door32There) {
     error = Shown(c.dropFile) + " is no EXITINFO.BBS (" + std::to_string(size) + " bytes)";
     return false;
   }
-  setup.fromDoor32 = size < 0;
+  setup.fromDoor32 = !whole;
   if (setup.fromDoor32) c.door32 = &setup.door32;
 
   c.node = uint8_t(node ? node : needDoor32 ? setup.door32.node : 1);

@@ -164,8 +164,13 @@ TEST_F(DoorDemo, ListensOnLocalhostByName) {
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
-TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
+// Also where an EXITINFO.BBS lies there empty, as another node's door
+// leaves it for a moment while it writes back the one it made.
+class DoorDemoFromDoor32 : public DoorDemoSession, public testing::WithParamInterface<bool> {};
+
+TEST_P(DoorDemoFromDoor32, AtTheKeyboardWithADoor32SysAlone) {
   CopySamples({"WELCOME.ASC", "NEWS.ASC", "DOOR32.SYS"});
+  if (GetParam()) testsupport::WriteHostFile(scratch.hostFile("EXITINFO.BBS"), "");
   ASSERT_TRUE(StartDoor({"-D", "DOOR32.SYS", "-L", "door*N.log"}));
   ASSERT_TRUE(door.WaitForText("What is the name of your snack stand?")) << door.Snapshot().Dump();
   door.Send("Wurstbude\r");
@@ -184,6 +189,9 @@ TEST_F(DoorDemo, AtTheKeyboardWithADoor32SysAlone) {
   EXPECT_NE(log.find("Snack stand: Wurstbude"), std::string::npos) << log;
   EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(DropFile, DoorDemoFromDoor32, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "LeftEmpty" : "Missing"; });
 
 }  // namespace
 }  // namespace e2e
