@@ -230,10 +230,14 @@ void RemoteClearScreen() {
     rt::TextAttr = 3;
     RememberedCallerColour = 3;
     rt::ClrScr();
+    // A caller with neither ANSI nor AVATAR gets the form feed alone: the
+    // AVATAR colour in front of it would show on his screen as glyphs.
     if (AnsiMode && !AvatarMode)
       SendString("\x1b[0;36m\x1b[2J\x1b[H");
-    else
+    else if (AvatarMode)
       SendString("\x16\x01\x03\x0c");
+    else
+      SendString("\x0c");
   }
   ShowNodeMessage();
 }

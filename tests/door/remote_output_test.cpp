@@ -208,14 +208,28 @@ TEST_F(RemoteOutput, AnsiInTheTextGoesOutAsItIsAndIsCarriedOutLocally) {
   EXPECT_EQ(RowText(1), std::string(80, ' '));
 }
 
+// Each caller gets the clear his terminal knows; one with neither ANSI nor
+// AVATAR only the form feed, no AVATAR codes that would show as glyphs.
 TEST_F(RemoteOutput, TheScreenIsClearedOnBothSides) {
+  struct {
+    bool ansi, avatar;
+    const char* sent;
+  } cases[] = {{true, false, ":\b \b\x1b[0;36m\x1b[2J\x1b[H"},
+               {false, true, ":\b \b\x16\x01\x03\x0c"},
+               {true, true, ":\b \b\x16\x01\x03\x0c"},
+               {false, false, ":\b \b\x0c"}};
   Start();
-  rt::GotoXY(1, 2);
-  rt::Write("old");
-  EXPECT_EQ(CallerRawFor([] { door::DoorClearScreen(); }), ":\b \b\x1b[0;36m\x1b[2J\x1b[H");
-  EXPECT_EQ(TextAt(1, 2, 3), "   ");
-  EXPECT_EQ(rt::TextAttr, 3);
-  EXPECT_EQ(door::RememberedCallerColour, 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ansi) + std::to_string(c.avatar));
+    door::AnsiMode = c.ansi;
+    door::AvatarMode = c.avatar;
+    rt::GotoXY(1, 2);
+    rt::Write("old");
+    EXPECT_EQ(CallerRawFor([] { door::DoorClearScreen(); }), c.sent);
+    EXPECT_EQ(TextAt(1, 2, 3), "   ");
+    EXPECT_EQ(rt::TextAttr, 3);
+    EXPECT_EQ(door::RememberedCallerColour, 3);
+  }
 }
 
 TEST_F(RemoteOutput, StatusPageOneShowsTheCaller) {
