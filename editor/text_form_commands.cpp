@@ -28,10 +28,10 @@ namespace editor {
 
 namespace {
 
-// Bytes moved per call: whole records, within what one call can carry.
-constexpr uint16_t kChunk = uint16_t(60 * sizeof(EventRecord));
-// The export's pieces: records read at a time, text written at a time.
+// Records read at a time, within what one call can carry, and the text
+// of the export written at a time.
 constexpr uint16_t kRecordsAtATime = 60;
+constexpr uint16_t kChunk = uint16_t(kRecordsAtATime * sizeof(EventRecord));
 constexpr std::size_t kTextAtATime = 256 * 1024;
 // A file that changes under every reading is left after this many.
 constexpr int kReadingsAtMost = 3;

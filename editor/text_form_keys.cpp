@@ -124,7 +124,9 @@ std::string Hex(const uint8_t* bytes, std::size_t n) {
 
 std::string_view FlagText(uint8_t b) { return b == 1 ? "true" : "false"; }
 
-bool Canonical(const rt::Real48& amount) { return rt::Real48::FromDouble(amount.ToDouble()) == amount; }
+// Every real with an exponent is a double exactly, and comes back from it
+// as it was; without one, only the six zero bytes of 0 do.
+bool Canonical(const rt::Real48& amount) { return amount.bytes[0] != 0 || amount == rt::Real48{}; }
 
 std::string AmountText(const rt::Real48& amount) { return AmountText(amount, Canonical(amount)); }
 
