@@ -135,7 +135,8 @@ int ShowHelp() {
       "  stands for the node number. Started for a caller (-H 0, -I, activation)\n"
       "  the door draws no local screen: standard output may be the caller's.\n"
       "Exit code 0 back to the BBS (also after carrier loss), 2 a refused command\n"
-      "line or a missing drop file.\n",
+      "line or a missing drop file.\n"
+      "The manual page: man doordemo (in the source tree: man -l man/doordemo.1)\n",
       stdout);
   std::fflush(stdout);
   return 0;

@@ -55,6 +55,7 @@ constexpr std::string_view kEnvironmentHelp =
 constexpr std::string_view kKeysHelp =
     "Keys besides those of F1:\n"
     "  ALT-L     the list of all events: type to find one, Enter goes there\n";
+constexpr std::string_view kManualHelp = "The manual page: man pivara (in the source tree: man -l man/pivara.1)\n";
 
 // The options as the run time hands the arguments to the program; operand
 // indices count as ParamStr does.
@@ -81,7 +82,8 @@ void ShowLinuxHelp() {
   std::string text = "\nOn Linux also:\n";
   text += RunsInstalled() ? "  Without a name PIVARA.DAT in the current directory is used.\n"
                           : "  Without a name PIVARA.DAT beside the program (in its build folder) is used.\n";
-  text += rt::OptionsHelp(PivaraOptions) + std::string(kEnvironmentHelp) + std::string(kKeysHelp);
+  text += rt::OptionsHelp(PivaraOptions) + std::string(kEnvironmentHelp) + std::string(kKeysHelp) +
+          std::string(kManualHelp);
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }

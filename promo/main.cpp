@@ -26,7 +26,8 @@ int ShowHelp() {
   std::fputs(
       "usage: promo [--help | --version]\n"
       "Shows the intro in a window or in the terminal until a key is pressed.\n"
-      "PROMO_CAPTURE=FILE.PNG PROMO_FRAMES=N write the picture after N frames instead.\n",
+      "PROMO_CAPTURE=FILE.PNG PROMO_FRAMES=N write the picture after N frames instead.\n"
+      "The manual page: man promo (in the source tree: man -l man/promo.1)\n",
       stdout);
   std::fflush(stdout);
   return 0;

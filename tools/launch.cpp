@@ -43,7 +43,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Environment: COMSPEC (the interpreter, Z:\\COMMAND.COM: $SHELL, else /bin/sh),\n"
     "PATH, TEMP (also TMP, TEMP4DOS, TMPARC: where the swap file may go), DOSPC\n"
-    "(the virtual PC, e.g. ems=0,xms=0).\n";
+    "(the virtual PC, e.g. ems=0,xms=0).\n"
+    "More in docs/dos-shell.md of the source tree.\n";
 
 bool AsksForHelp(int argc, char** argv) {
   if (argc != 2) return false;

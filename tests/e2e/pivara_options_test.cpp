@@ -36,6 +36,7 @@ TEST_F(PivaraOptions, HelpStaysOnTheTerminalAndCreatesNothing) {
       "  TEMP ",
       "Keys besides those of F1:",
       "  ALT-L ",
+      "The manual page: man pivara (in the source tree: man -l man/pivara.1)",
   };
   for (const char* option : {"/?", "--help", "-h"}) {
     SCOPED_TRACE(option);
