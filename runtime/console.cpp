@@ -126,12 +126,14 @@ void ClrScr() {
 }
 
 void ClrEol() {
+  platform::PresentBurst burst;
   int row = CurRow(), col = CurCol();
   ClampCursor(row, col);
   for (int c = col; c <= winRight; ++c) platform::PutCell(row, c, ' ', TextAttr);
 }
 
 void Write(std::string_view cp437) {
+  platform::PresentBurst burst;
   for (char c : cp437) PutChar(uint8_t(c));
 }
 
@@ -140,6 +142,7 @@ void Write(char ch) { PutChar(uint8_t(ch)); }
 void Write(long n) { Write(std::string_view(std::to_string(n))); }
 
 void WriteLn(std::string_view cp437) {
+  platform::PresentBurst burst;
   Write(cp437);
   PutChar(13);
   PutChar(10);

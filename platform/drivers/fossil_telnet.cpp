@@ -169,6 +169,21 @@ void TelnetAskTerminalType(FossilLine& line) {
   telnet_negotiate(line.codec, TELNET_DO, TELNET_TELOPT_TTYPE);
 }
 
+// A data byte other than IAC goes out as it is; the codec is asked only
+// for the IAC, which it doubles (it is called per byte, and a display is
+// millions of bytes).
+namespace {
+void SendData(FossilLine& line, uint8_t ch) {
+  const char c = char(ch);
+  if (ch == TelnetIac) {
+    telnet_send(line.codec, &c, 1);
+    return;
+  }
+  line.crNulLast = false;
+  line.tx.push_back(c);
+}
+}  // namespace
+
 // Without binary transfer the caller's client reads the network virtual
 // terminal: CR LF is a new line, CR NUL a carriage return alone. A CR goes
 // out with its NUL at once, which a LF right behind it replaces.
@@ -178,10 +193,9 @@ void TelnetSend(FossilLine& line, uint8_t ch) {
     line.crNulLast = false;
     return;
   }
-  const char c = char(ch);
-  telnet_send(line.codec, &c, 1);
+  SendData(line, ch);
   if (!line.binaryOut && ch == '\r') {
-    telnet_send(line.codec, "", 1);
+    SendData(line, 0);
     line.crNulLast = true;
   }
 }

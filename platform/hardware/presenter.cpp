@@ -1,6 +1,7 @@
 #include "platform/hardware/presenter.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "platform/hardware/clock.h"
@@ -18,12 +19,28 @@ const Presenter silent{.Present = NoPresent, .PumpInput = NoInput, .Suspend = No
 const Presenter* current = &silent;
 uint64_t lastPresentMs = 0;
 std::vector<int> waitDescriptors;
+// The runs of output open, and the calls of PresentIfDue in them since the
+// clock was last looked at.
+int burstDepth = 0;
+unsigned burstUnlooked = 0;
+
+void PresentIfIntervalPassed() {
+  burstUnlooked = 0;
+  uint64_t now = MonotonicMs();
+  if (now - lastPresentMs >= PresentIntervalMs) {
+    lastPresentMs = now;
+    current->Present();
+  }
+}
 }  // namespace
 
 void SetPresenter(const Presenter* presenter) { current = presenter ? presenter : &silent; }
 const Presenter& CurrentPresenter() { return *current; }
 
-void ResetPresenterTiming() { lastPresentMs = MonotonicMs(); }
+void ResetPresenterTiming() {
+  lastPresentMs = MonotonicMs();
+  burstUnlooked = 0;
+}
 
 void EndIfNoKeysCanCome() {
   if (current->EndIfNoKeys) current->EndIfNoKeys();
@@ -48,11 +65,21 @@ const int* WaitDescriptors(std::size_t& count) {
 
 void PresentIfDue() {
   if (current == &silent) return;
-  uint64_t now = MonotonicMs();
-  if (now - lastPresentMs >= PresentIntervalMs) {
-    lastPresentMs = now;
-    current->Present();
+  if (burstDepth > 0 && ++burstUnlooked < PresentBurstLook) return;
+  PresentIfIntervalPassed();
+}
+
+PresentBurst::PresentBurst() : unwinding(std::uncaught_exceptions()) { ++burstDepth; }
+
+// A run that ends by an exception (the program ending) leaves its last
+// changes to the next present.
+PresentBurst::~PresentBurst() {
+  if (--burstDepth > 0 || burstUnlooked == 0) return;
+  if (std::uncaught_exceptions() > unwinding || current == &silent) {
+    burstUnlooked = 0;
+    return;
   }
+  PresentIfIntervalPassed();
 }
 
 }  // namespace platform

@@ -44,6 +44,21 @@ void PresentNow();
 // long work (a progress bar) stays visible. Cheap to call often.
 void PresentIfDue();
 
+// A run of output (one console write): inside it PresentIfDue looks at the
+// clock only every PresentBurstLook calls, and once more when the
+// outermost run ends, so that a run of cells costs a few clock reads, not
+// one per cell. Runs may nest.
+struct PresentBurst {
+  PresentBurst();
+  ~PresentBurst();
+  PresentBurst(const PresentBurst&) = delete;
+  PresentBurst& operator=(const PresentBurst&) = delete;
+
+ private:
+  int unwinding;
+};
+constexpr unsigned PresentBurstLook = 32;
+
 // More descriptors for the waits (a serial line's socket): the idle wait
 // and the key waits also return when one of them has data to read. Its
 // owner reads it; while it stays unread, a wait returns at once.

@@ -7,6 +7,7 @@
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_idle.h"
 #include "platform/dos/dos_files.h"
+#include "platform/hardware/clock.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/bios/keyboard.h"
 #include "platform/hardware/presenter.h"
@@ -136,6 +137,81 @@ TEST_F(Console, AnIdleWaitWithKeysStillWaitingIsNotTheEndOfTheScript) {
   EXPECT_TRUE(rt::KeyPressed());
   EXPECT_EQ(rt::ReadKey(), 72);
   EXPECT_THROW(platform::Int28_Idle(), platform::host::ScriptExhausted);
+}
+
+// ---- how often the screen is shown during output ---------------------------
+
+// A presenter that notes when it shows the screen, and the first row then.
+struct Shown {
+  uint64_t ms;
+  std::string row;
+};
+std::vector<Shown> shown;
+void NoteShown() { shown.push_back({platform::MonotonicMs(), RowText(1).substr(0, 10)}); }
+bool NoInput(int) { return false; }
+void Quiet() {}
+const platform::Presenter noting{NoteShown, NoInput, Quiet, Quiet, Quiet, nullptr, Quiet};
+
+// Every character sent takes the program a millisecond, as long work does.
+bool SlowCharacter(char) {
+  platform::AdvanceClockForTests(1);
+  return true;
+}
+bool FailingCharacter(char ch) {
+  if (ch == '!') throw rt::ProgramEnd{7, 0};
+  return true;
+}
+
+class Pacing : public Console {
+ protected:
+  void SetUp() override {
+    Console::SetUp();
+    shown.clear();
+    platform::SetPresenter(&noting);
+    platform::ResetPresenterTiming();
+  }
+  void TearDown() override {
+    rt::ConsoleOutputHook = nullptr;
+    platform::host::StartHeadless();
+  }
+};
+
+TEST_F(Pacing, LongOutputIsShownEveryIntervalAndNoMoreOften) {
+  rt::ConsoleOutputHook = SlowCharacter;
+  const uint64_t start = platform::MonotonicMs();
+  rt::Write(std::string(3000, 'x'));
+  ASSERT_GE(shown.size(), 3000u / (platform::PresentIntervalMs + platform::PresentBurstLook));
+  uint64_t last = start;
+  for (const Shown& s : shown) {
+    EXPECT_GE(s.ms - last, uint64_t(platform::PresentIntervalMs));
+    EXPECT_LE(s.ms - last, uint64_t(platform::PresentIntervalMs + platform::PresentBurstLook));
+    last = s.ms;
+  }
+}
+
+TEST_F(Pacing, AWriteDueToBeShownIsShownWhole) {
+  platform::AdvanceClockForTests(platform::PresentIntervalMs);
+  rt::WriteLn("ab");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].row, "ab        ");
+  // Within the interval nothing is shown; the next write due is, whole.
+  rt::Write("cd");
+  EXPECT_EQ(shown.size(), 1u);
+  platform::AdvanceClockForTests(platform::PresentIntervalMs);
+  rt::Write("efgh");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(RowText(2).substr(0, 6), "cdefgh");
+}
+
+TEST_F(Pacing, AWriteEndedByTheProgramsEndLeavesThePacingAsItWas) {
+  rt::ConsoleOutputHook = FailingCharacter;
+  platform::AdvanceClockForTests(platform::PresentIntervalMs);
+  EXPECT_THROW(rt::Write("ab!c"), rt::ProgramEnd);
+  EXPECT_TRUE(shown.empty());
+  // Outside any write every change may be shown again at once.
+  rt::Write('z');
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].row, "abz       ");
 }
 
 // ---- what waits in file buffers while the program waits for a key --------
