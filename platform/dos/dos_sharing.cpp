@@ -154,7 +154,11 @@ uint16_t DeleteIfUnused(std::string_view name) {
     error = Int21_41_Delete(name).error;  // refuses what is no plain file
   } else if (TakeSharingLocks(fd, OpenRead | ShareCompatibility, false) != 0) {
     error = SharingViolation;
-  } else if (!SameFile(IdentityOf(held), IdentityOfHostName(p.host))) {
+  } else if (uint16_t fault = TakeFault(FaultOp::DeleteHeld)) {
+    error = fault;
+  } else if (FileIdentity now = IdentityOfHostName(p.host); !now.known) {
+    error = 0;  // its holder took it away while we waited (a rebuild put in place): the name is free
+  } else if (!SameFile(IdentityOf(held), now)) {
     error = SharingViolation;  // another program put a file of its own there meanwhile
   } else {
     error = Int21_41_Delete(name).error;

@@ -73,7 +73,9 @@ uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed);
 
 // Deletes a file (as 41h) only when no other program has it open: 32 when
 // one has, and the file stays. The file is held while it is deleted, so a
-// program cannot open it in between and lose it.
+// program cannot open it in between and lose it. A holder is waited for as
+// a refused open is (440Bh); one that takes the file away from the name
+// meanwhile leaves the name free, which counts as done.
 uint16_t DeleteIfUnused(std::string_view name);
 
 }  // namespace platform

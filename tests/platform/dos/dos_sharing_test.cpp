@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -288,6 +289,105 @@ TEST_F(DosSharing, DeleteIfUnusedLeavesAFileAnotherProgramHolds) {
   EXPECT_EQ(Content("target.dat"), "keep");
   MakeDir("adir");
   EXPECT_EQ(DeleteIfUnused(dir.dosFile("adir")), DosError::AccessDenied);
+}
+
+// The holder waited for ends its rebuild: its file takes another name, then
+// it lets go. The name is free then, and the file under its new name stays.
+TEST_F(DosSharing, DeleteIfUnusedWaitsForAHolderThatTakesTheFileAway) {
+  ASSERT_TRUE(Int21_440B_SetSharingRetry(1, 50).ok());
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    uint16_t result;
+    bool named;  // whether shared.dat is there afterwards
+  } cases[] = {
+      {"let go", [] {}, 0, false},
+      {"renamed away", [&] { ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0); },
+       0, false},
+      {"another file put there", [&] {
+         ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0);
+         MakeFile("shared.dat", "theirs");
+       }, SharingViolation, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile("shared.dat", "abcdef");
+    std::remove(dir.hostFile("moved.dat").c_str());
+    OtherProcess other(Shared(), ShareDenyNone | OpenRead);
+    ASSERT_EQ(other.error(), 0);
+    InjectBefore(FaultOp::SharingRetry, 2, [&] {
+      c.meanwhile();
+      other.LetGo();
+    });
+    EXPECT_EQ(DeleteIfUnused(Shared()), c.result);
+    EXPECT_EQ(HostExists("shared.dat"), c.named);
+    if (HostExists("moved.dat")) {
+      EXPECT_EQ(Content("moved.dat"), "abcdef");
+    }
+    ClearFaults();
+  }
+}
+
+// Another program at the name while the deletion holds the file and has
+// not yet looked at the name: only the file held is ever deleted, and a
+// file of another program under the name is left with 32.
+TEST_F(DosSharing, DeleteIfUnusedDeletesOnlyTheFileItHolds) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    uint16_t result;
+    const char* named;  // what shared.dat holds afterwards; null: gone
+    bool moved;         // whether moved.dat holds the file held
+  } cases[] = {
+      {"nothing", [] {}, 0, nullptr, false},
+      {"removed", [&] { ASSERT_EQ(unlink(dir.hostFile("shared.dat").c_str()), 0); }, 0, nullptr, false},
+      {"renamed away", [&] { ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0); },
+       0, nullptr, true},
+      {"another file renamed over it", [&] {
+         MakeFile("theirs.dat", "theirs");
+         ASSERT_EQ(rename(dir.hostFile("theirs.dat").c_str(), dir.hostFile("shared.dat").c_str()), 0);
+       }, SharingViolation, "theirs", false},
+      {"renamed away and another file made there", [&] {
+         ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0);
+         MakeFile("shared.dat", "theirs");
+       }, SharingViolation, "theirs", true},
+      {"removed and another file made there", [&] {
+         ASSERT_EQ(unlink(dir.hostFile("shared.dat").c_str()), 0);
+         MakeFile("shared.dat", "theirs");
+       }, SharingViolation, "theirs", false},
+      {"opened by another program", [&] {
+         OtherProcess other(Shared(), ShareDenyNone | OpenReadWrite);
+         EXPECT_EQ(other.error(), SharingViolation) << "the file held is no longer shared";
+       }, 0, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile("shared.dat", "abcdef");
+    std::remove(dir.hostFile("moved.dat").c_str());
+    bool reached = false;
+    InjectBefore(FaultOp::DeleteHeld, 1, [&] {
+      reached = true;
+      c.meanwhile();
+    });
+    EXPECT_EQ(DeleteIfUnused(Shared()), c.result);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(HostExists("shared.dat"), c.named != nullptr);
+    if (c.named) {
+      EXPECT_EQ(Content("shared.dat"), c.named);
+    }
+    EXPECT_EQ(HostExists("moved.dat"), c.moved);
+    if (c.moved) {
+      EXPECT_EQ(Content("moved.dat"), "abcdef");
+    }
+    ClearFaults();
+  }
+  // A fault there ends the deletion with its error, the file left.
+  MakeFile("shared.dat", "abcdef");
+  InjectFault(FaultOp::DeleteHeld, 1, DosError::AccessDenied);
+  EXPECT_EQ(DeleteIfUnused(Shared()), DosError::AccessDenied);
+  EXPECT_EQ(Content("shared.dat"), "abcdef");
+  EXPECT_EQ(DeleteIfUnused(Shared()), 0);
+  EXPECT_FALSE(HostExists("shared.dat"));
 }
 
 TEST_F(DosSharing, TheStampShowsWhatAProgramWithoutLocksDid) {
