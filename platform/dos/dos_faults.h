@@ -10,7 +10,10 @@ namespace platform {
 // Commit is 68h, the one call that puts a file's data on the disk.
 // SharingRetry is an open or create refused for sharing that is about to be
 // tried again (440Bh): a fault there ends the tries with its error.
-enum class FaultOp : uint8_t { Create, Open, Read, Write, Close, Rename, Delete, Commit, SharingRetry };
+// DeleteHeld is a deletion of a file not in use (DeleteIfUnused) that holds
+// the file and is about to look whether its name still leads to it: a
+// fault there ends the deletion with its error, the file left as it is.
+enum class FaultOp : uint8_t { Create, Open, Read, Write, Close, Rename, Delete, Commit, SharingRetry, DeleteHeld };
 
 // The nth call of op from now on (1 = the next one) fails with error and
 // changes nothing. Create counts 3Ch, 5Ah and 5Bh.
