@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_errors.h"
@@ -136,6 +138,37 @@ uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed) {
   return 0;
 }
 
+namespace {
+// The deletion's last step, as 41h but for the file held alone: another
+// program may put a file of its own under the name even now. The name is
+// taken to one of our own in one move, and only when what it took along is
+// the file held is that deleted; another file goes back (32), and if the
+// name was taken once more meanwhile it stays where it went, for nothing
+// but the file held is ever deleted. A file system that cannot move
+// without replacing gets the plain deletion.
+uint16_t DeleteNameOfHeld(const std::string& host, const struct stat& held) {
+  if (uint16_t f = TakeFault(FaultOp::Delete)) return f;
+  if (HostAttributes(host) & AttrReadOnly) return DosError::AccessDenied;
+  static unsigned moves = 0;
+  const std::string aside = host.substr(0, host.rfind('/') + 1) + ".deleting-" + std::to_string(getpid()) + "-" +
+                            std::to_string(++moves);
+  if (renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == ENOENT) return 0;  // taken away meanwhile: the name is free
+    if (errno != EINVAL && errno != ENOSYS) return DosErrorFromErrno(errno);
+    if (unlink(host.c_str()) != 0) return DosErrorFromErrno(errno);
+  } else {
+    const bool ours = SameFile(IdentityOf(held), IdentityOfHostName(aside));
+    if (!ours || unlink(aside.c_str()) != 0) {
+      const uint16_t error = ours ? DosErrorFromErrno(errno) : SharingViolation;
+      renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE);
+      return error;
+    }
+  }
+  ForgetAttributes(host);
+  return 0;
+}
+}  // namespace
+
 uint16_t DeleteIfUnused(std::string_view name) {
   DosPath p = ResolveDosName(name);
   if (p.error || !p.exists || p.isDir || p.drive != DriveC) return Int21_41_Delete(name).error;
@@ -161,7 +194,7 @@ uint16_t DeleteIfUnused(std::string_view name) {
   } else if (!SameFile(IdentityOf(held), now)) {
     error = SharingViolation;  // another program put a file of its own there meanwhile
   } else {
-    error = Int21_41_Delete(name).error;
+    error = DeleteNameOfHeld(p.host, held);
   }
   close(fd);
   return error;

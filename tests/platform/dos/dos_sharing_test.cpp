@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -328,9 +330,10 @@ TEST_F(DosSharing, DeleteIfUnusedWaitsForAHolderThatTakesTheFileAway) {
   }
 }
 
-// Another program at the name while the deletion holds the file and has
-// not yet looked at the name: only the file held is ever deleted, and a
-// file of another program under the name is left with 32.
+// Another program at the name while the deletion holds the file, before
+// it looks at the name and between that look and the deletion: only the
+// file held is ever deleted, and a file of another program under the name
+// is left with 32.
 TEST_F(DosSharing, DeleteIfUnusedDeletesOnlyTheFileItHolds) {
   struct Case {
     const char* name;
@@ -360,26 +363,31 @@ TEST_F(DosSharing, DeleteIfUnusedDeletesOnlyTheFileItHolds) {
          EXPECT_EQ(other.error(), SharingViolation) << "the file held is no longer shared";
        }, 0, nullptr, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MakeFile("shared.dat", "abcdef");
-    std::remove(dir.hostFile("moved.dat").c_str());
-    bool reached = false;
-    InjectBefore(FaultOp::DeleteHeld, 1, [&] {
-      reached = true;
-      c.meanwhile();
-    });
-    EXPECT_EQ(DeleteIfUnused(Shared()), c.result);
-    EXPECT_TRUE(reached);
-    EXPECT_EQ(HostExists("shared.dat"), c.named != nullptr);
-    if (c.named) {
-      EXPECT_EQ(Content("shared.dat"), c.named);
+  for (FaultOp at : {FaultOp::DeleteHeld, FaultOp::Delete}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (at == FaultOp::Delete ? ", after the look" : ", before the look"));
+      MakeFile("shared.dat", "abcdef");
+      std::remove(dir.hostFile("moved.dat").c_str());
+      bool reached = false;
+      InjectBefore(at, 1, [&] {
+        reached = true;
+        c.meanwhile();
+      });
+      EXPECT_EQ(DeleteIfUnused(Shared()), c.result);
+      EXPECT_TRUE(reached);
+      EXPECT_EQ(HostExists("shared.dat"), c.named != nullptr);
+      if (c.named) {
+        EXPECT_EQ(Content("shared.dat"), c.named);
+      }
+      EXPECT_EQ(HostExists("moved.dat"), c.moved);
+      if (c.moved) {
+        EXPECT_EQ(Content("moved.dat"), "abcdef");
+      }
+      // Nothing else is left in the directory.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}),
+                (c.named ? 1 : 0) + (c.moved ? 1 : 0));
+      ClearFaults();
     }
-    EXPECT_EQ(HostExists("moved.dat"), c.moved);
-    if (c.moved) {
-      EXPECT_EQ(Content("moved.dat"), "abcdef");
-    }
-    ClearFaults();
   }
   // A fault there ends the deletion with its error, the file left.
   MakeFile("shared.dat", "abcdef");
