@@ -71,6 +71,7 @@ void ExportBody() { ExportEventFile(rt::ParamStr(ChoiceOfParameters().operands.a
 
 void ImportTextBody() {
   rt::OptionChoice choice = ChoiceOfParameters();
+  TakeTurnsWithOtherPrograms();
   ImportEventText(rt::ParamStr(choice.operands.at(0)), rt::ParamStr(choice.operands.at(1)),
                   choice.Has(ModifierForce));
 }

@@ -21,10 +21,12 @@
 #include "editor/text_form.h"
 #include "editor/text_form_commands.h"
 #include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
 #include "platform/host/headless.h"
 #include "runtime/program_end.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/child_memory.h"
+#include "tests/support/stopped_process.h"
 
 namespace editortest {
 namespace {
@@ -251,6 +253,29 @@ TEST_F(CommandLine, ForceThroughALinkReplacesTheFileItLeadsTo) {
   EXPECT_TRUE(fs::is_symlink(dir.hostFile("LINK.DAT")));
   EXPECT_EQ(EventFileBytes("real/EVENTS.DAT"), Bytes(Numbered(1)));
   EXPECT_FALSE(fs::exists(dir.hostFile("real/PIVARA.TMP")));
+}
+
+// Another editor's deletion beside it holds PIVARA.TMP for a moment, then
+// puts it in place as its own event file: the import waits for it as the
+// editor waits, rather than giving up after DOS's three quick tries.
+TEST_F(CommandLine, AnImportWaitsForARebuildBesideItThatHoldsThePivaraTmpForAMoment) {
+  testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
+  testsupport::WriteHostFile(dir.hostFile("PIVARA.TMP"), Bytes(Three()));
+  testsupport::StoppedProcess other([&](const testsupport::StoppedProcess::Stop& stop) {
+    stop(platform::Int21_3D_Open(dir.dosFile("PIVARA.TMP"), platform::OpenReadWrite).error);
+    return 0;
+  });
+  ASSERT_EQ(other.WaitUntilStopped(), 0);
+  platform::InjectBefore(platform::FaultOp::SharingRetry, 5, [&] {
+    fs::rename(dir.hostFile("PIVARA.TMP"), dir.hostFile("OTHER.DAT"));
+    other.Finish();
+  });
+  Outcome o = Run({"--import-text", "one.toml", "new.dat"});
+  platform::ClearFaults();
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(EventFileBytes("new.dat"), Bytes(Numbered(1)));
+  EXPECT_EQ(EventFileBytes("OTHER.DAT"), Bytes(Three())) << "the other's rebuild untouched";
+  EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP")));
 }
 
 TEST_F(CommandLine, FileErrorsNameTheFileAndTheDosError) {
