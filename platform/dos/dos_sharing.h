@@ -75,7 +75,9 @@ uint16_t ShareCreatedFile(int fd, const std::string& host, bool existed);
 // one has, and the file stays. The file is held while it is deleted, so a
 // program cannot open it in between and lose it. A holder is waited for as
 // a refused open is (440Bh); one that takes the file away from the name
-// meanwhile leaves the name free, which counts as done.
+// meanwhile leaves the name free, which counts as done. Only the file held
+// is ever deleted: one that another program puts under the name meanwhile
+// stays, with 32.
 uint16_t DeleteIfUnused(std::string_view name);
 
 }  // namespace platform
