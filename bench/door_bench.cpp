@@ -29,8 +29,8 @@
 #include "door/text_display.h"
 #include "platform/drivers/caller_profile.h"
 #include "platform/drivers/fossil.h"
-#include "platform/machine.h"
 #include "platform/hardware/presenter.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 #include "tests/support/loopback.h"
@@ -95,8 +95,7 @@ struct Door {
   }
   void Drain() {
     char buf[4096];
-    while (recv(callerFd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-    }
+    while (recv(callerFd, buf, sizeof buf, MSG_DONTWAIT) > 0) {}
   }
 };
 

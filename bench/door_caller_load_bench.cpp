@@ -87,7 +87,8 @@ struct DoorProcess {
     // The caller reads until the door asks its question (a terminal that
     // answers nothing: the door waits out its probe first).
     std::string got;
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && got.find("snack stand?") == std::string::npos;) {
+    for (auto end = Clock::now() + std::chrono::seconds(10);
+         Clock::now() < end && got.find("snack stand?") == std::string::npos;) {
       Read(100, got);
       door.Snapshot();
     }

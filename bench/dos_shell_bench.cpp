@@ -14,8 +14,8 @@
 #include "launcher/swap_media.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_memory.h"
-#include "platform/machine.h"
 #include "platform/dos/psp.h"
+#include "platform/machine.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 #include "tests/e2e/terminal_session.h"
@@ -27,8 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// clang-format off
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
+// clang-format on
 bool MainScreenBack(const e2e::Screen& s) {
   return s.Row(25).find("Löschen") != std::string::npos && s.Row(1).find("Pivara") != std::string::npos &&
          !s.cursorVisible;

@@ -12,7 +12,6 @@
 // every record. Both are in the page cache (what the list reads of the big
 // one is).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>

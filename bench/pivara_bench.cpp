@@ -28,10 +28,10 @@ struct EventDir {
     record.replace(1, line1.size(), line1);
     record[71] = char(line2.size());
     record.replace(72, line2.size(), line2);
-    record[568] = 1;                                             // Pommes Frites
+    record[568] = 1;                                                     // Pommes Frites
     record.replace(569, 6, std::string("\x86\x00\x00\x00\x00\x20", 6));  // 40.0
-    record[575] = 1;                                             // down
-    record[579] = 1;                                             // active
+    record[575] = 1;                                                     // down
+    record[579] = 1;                                                     // active
     std::ofstream out(scratch.hostFile("EVENTS.DAT"), std::ios::binary);
     for (int i = 0; i < records; ++i) out << record;
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/halfblock_terminal.h"
 #include "platform/hardware/vga.h"
+#include "platform/host/halfblock_terminal.h"
 #include "promo/intro.h"
 
 namespace {
@@ -29,7 +29,8 @@ void HalfblockPicture(benchmark::State& state) {
   for (int i = 0; i < 500; ++i) promo::RunFrame();
   platform::host::HalfblockLayout layout = platform::host::LayoutFor(int(state.range(0)), int(state.range(1)), 0, 0);
   const bool repeat = state.range(2) != 0;
-  const auto colours = state.range(3) ? platform::host::PictureColours::Cube256 : platform::host::PictureColours::Direct;
+  const auto colours =
+      state.range(3) ? platform::host::PictureColours::Cube256 : platform::host::PictureColours::Direct;
   uint32_t palette[256];
   std::vector<uint32_t> before, after;
   std::string out;

@@ -130,10 +130,8 @@ void ShellReference(benchmark::State& state, const std::string& command, bool ov
   Scratch& s = TheScratch();
   for (auto _ : state) {
     state.PauseTiming();
-    if (over)
-      fs::copy_file(s.master, s.dir / "COPY.DAT", fs::copy_options::overwrite_existing);
-    else
-      fs::remove(s.dir / "COPY.DAT");
+    if (over) fs::copy_file(s.master, s.dir / "COPY.DAT", fs::copy_options::overwrite_existing);
+    else fs::remove(s.dir / "COPY.DAT");
     bool ready = Prepare(state, s.master);
     state.ResumeTiming();
     if (!ready) break;

@@ -9,8 +9,8 @@
 #include <clocale>
 
 #include "platform/bios/video_services.h"
-#include "platform/host/terminal_display.h"
 #include "platform/hardware/video.h"
+#include "platform/host/terminal_display.h"
 
 namespace {
 

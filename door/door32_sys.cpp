@@ -74,11 +74,13 @@ void DropFileFromDoor32(const Door32Info& info) {
   SetImageWord(drop::ScreenLength, 24);
   uint8_t attribute = 0, attribute2 = 0;
   switch (info.emulation) {
+    // clang-format off
     case 1: attribute = 0x08; break;                     // ANSI
     case 2: attribute2 = 0x02; break;                    // AVATAR
     case 3: attribute = 0x08; SetImageByte(drop::RipMode, 1); break;
     case 4: attribute = 0x08; attribute2 = 0x02; break;  // everything
     default: break;
+      // clang-format on
   }
   SetImageByte(drop::Attribute, attribute);
   SetImageByte(drop::Attribute2, attribute2);

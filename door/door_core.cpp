@@ -24,6 +24,7 @@ namespace door {
 DoorState Door;
 
 const std::array<HotKeyDefault, 20> DefaultHotKeys{{
+    // clang-format off
     {16, SysopQuit},           // Alt-Q
     {24, SysopPagingOptions},  // Alt-O
     {31, SysopSecurity},       // Alt-S
@@ -45,6 +46,7 @@ const std::array<HotKeyDefault, 20> DefaultHotKeys{{
     {112, SysopFunctionKey},
     {113, SysopFunctionKey},
 }};
+// clang-format on
 
 namespace {
 rt::ExitProcType previousExitProc = nullptr;
@@ -106,9 +108,7 @@ void DoorExit() {
   if (RemoteMode) {
     try {
       RemoteExitSteps();
-    } catch (const rt::ProgramEnd& end) {
-      ended = end;
-    }
+    } catch (const rt::ProgramEnd& end) { ended = end; }
     StopScreenOutput();
     RemoteMode = false;
   }
@@ -138,10 +138,8 @@ int DoorWhereY() { return rt::WhereY(); }
 
 // Remote mode also sends the caller the shortest positioning sequence.
 void DoorGotoXY(int x, int y) {
-  if (RemoteMode)
-    RemoteGotoXY(x, y);
-  else
-    rt::GotoXY(x, y);
+  if (RemoteMode) RemoteGotoXY(x, y);
+  else rt::GotoXY(x, y);
 }
 
 void WriteRepeated(char ch, uint8_t count) {
@@ -155,10 +153,8 @@ void WriteRepeated(char ch, uint8_t count) {
 
 // Remote mode also clears the caller's screen.
 void DoorClearScreen() {
-  if (RemoteMode && !RemoteMuted)
-    RemoteClearScreen();
-  else
-    rt::ClrScr();
+  if (RemoteMode && !RemoteMuted) RemoteClearScreen();
+  else rt::ClrScr();
 }
 
 char WaitForKeyIn(std::string_view keys) {

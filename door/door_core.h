@@ -77,7 +77,7 @@ struct DoorState {
   std::string StartDir;
   std::string StartDirSlash;
   std::vector<SystemTypeEntry> SystemTypes;  // entry 0: "RA v2.00"
-  uint16_t SystemType = 0;  // index into SystemTypes; 0 = the built-in writer
+  uint16_t SystemType = 0;                   // index into SystemTypes; 0 = the built-in writer
   uint8_t NodeNumber = 1;
 };
 extern DoorState Door;

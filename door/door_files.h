@@ -44,8 +44,7 @@ int OpenShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSiz
 // The lines of a text file (CR LF or LF; a line longer than 255
 // characters keeps its first 255), at most maxBytes of it read; nothing
 // when it cannot be opened.
-std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uint8_t mode,
-                                                      uint32_t maxBytes = 65536);
+std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uint8_t mode, uint32_t maxBytes = 65536);
 
 // Deletes a file; the DOS error number, 0 when it is gone.
 int DeleteShared(std::string_view name);

@@ -20,6 +20,7 @@ extern std::array<uint8_t, DropFileSize> DropFile;
 
 // Offsets of the fields the library uses, and the capacity of each string.
 namespace drop {
+// clang-format off
 constexpr std::size_t Speed = 0;            // 16-bit bit/s, 0 = local
 constexpr std::size_t TotalCalls = 2;       // 32-bit, the system's
 constexpr std::size_t LastCaller = 6;       constexpr std::size_t LastCallerLen = 35;
@@ -28,33 +29,36 @@ constexpr std::size_t Location = 277;       constexpr std::size_t LocationLen = 
 constexpr std::size_t Handle = 507;         constexpr std::size_t HandleLen = 35;
 constexpr std::size_t Comment = 543;        constexpr std::size_t CommentLen = 80;
 constexpr std::size_t DataPhone = 628;      constexpr std::size_t PhoneLen = 15;
+// clang-format on
 constexpr std::size_t VoicePhone = 644;
-constexpr std::size_t LastTime = 660;       constexpr std::size_t TimeLen = 5;
-constexpr std::size_t LastDate = 666;       constexpr std::size_t DateLen = 8;
-constexpr std::size_t Attribute = 675;      // bit 1 clear codes wanted, bit 3 ANSI
-constexpr std::size_t Attribute2 = 676;     // bit 1 AVATAR
-constexpr std::size_t FlagsA = 677;         // to 680: flag sets A-D
-constexpr std::size_t Credit = 681;         // 32-bit
-constexpr std::size_t MsgsPosted = 689;     // 16-bit
-constexpr std::size_t Security = 691;       // 16-bit
-constexpr std::size_t LastRead = 693;       // 32-bit
-constexpr std::size_t NoCalls = 697;        // 32-bit
-constexpr std::size_t Uploads = 701;        // 32-bit each
+constexpr std::size_t LastTime = 660;
+constexpr std::size_t TimeLen = 5;
+constexpr std::size_t LastDate = 666;
+constexpr std::size_t DateLen = 8;
+constexpr std::size_t Attribute = 675;   // bit 1 clear codes wanted, bit 3 ANSI
+constexpr std::size_t Attribute2 = 676;  // bit 1 AVATAR
+constexpr std::size_t FlagsA = 677;      // to 680: flag sets A-D
+constexpr std::size_t Credit = 681;      // 32-bit
+constexpr std::size_t MsgsPosted = 689;  // 16-bit
+constexpr std::size_t Security = 691;    // 16-bit
+constexpr std::size_t LastRead = 693;    // 32-bit
+constexpr std::size_t NoCalls = 697;     // 32-bit
+constexpr std::size_t Uploads = 701;     // 32-bit each
 constexpr std::size_t Downloads = 705;
 constexpr std::size_t UploadsK = 709;
 constexpr std::size_t DownloadsK = 713;
-constexpr std::size_t TimeUsed = 721;       // 16-bit minutes
-constexpr std::size_t ScreenLength = 723;   // 16-bit lines
-constexpr std::size_t Group = 726;          // 16-bit
+constexpr std::size_t TimeUsed = 721;      // 16-bit minutes
+constexpr std::size_t ScreenLength = 723;  // 16-bit lines
+constexpr std::size_t Group = 726;         // 16-bit
 constexpr std::size_t FirstDate = 1128;
 constexpr std::size_t BirthDate = 1137;
 constexpr std::size_t DateFormat = 1157;    // 1-4
 constexpr std::size_t EventPending = 1257;  // 1 = yes
 constexpr std::size_t EventTime = 1258;
 constexpr std::size_t EventErrorLevel = 1264;
-constexpr std::size_t TimeLeft = 1293;      // 16-bit minutes
-constexpr std::size_t DownloadLimit = 1305; // 16-bit kilobytes
-constexpr std::size_t WriteTime = 1307;     // hours:minutes of writing
+constexpr std::size_t TimeLeft = 1293;       // 16-bit minutes
+constexpr std::size_t DownloadLimit = 1305;  // 16-bit kilobytes
+constexpr std::size_t WriteTime = 1307;      // hours:minutes of writing
 constexpr std::size_t WantsChat = 1317;
 constexpr std::size_t ErrorFreeConnect = 1971;
 constexpr std::size_t SysopNext = 1972;

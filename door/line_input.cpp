@@ -17,9 +17,8 @@ bool RefuseBacktick = true;
 
 namespace {
 // A program may change the settings; a power-on gives them back.
-const bool settingsReset = platform::ResetAtPowerOn("door/line_input", [] {
-  EraseOnFirstKey = CursorAtEnd = InsertDefault = RefuseBacktick = true;
-});
+const bool settingsReset = platform::ResetAtPowerOn(
+    "door/line_input", [] { EraseOnFirstKey = CursorAtEnd = InsertDefault = RefuseBacktick = true; });
 
 constexpr uint8_t Backtick = 96;
 constexpr char Bell = 7;
@@ -131,33 +130,22 @@ struct Field {
       case KeyUp: return 1;
       case KeyDown: return 2;
       case KeyShiftTab: return 3;
-      case KeyIns:
-        insert = !insert;
-        return 0;
+      case KeyIns: insert = !insert; return 0;
       case KeyDel:
         if (pos < len()) text.erase(std::size_t(pos), 1);
         // Behind the text of a full field the pad would land right of it.
         if (len() < maxLen) RedrawTail(pos);
         return 0;
-      case KeyCtrlLeft:
-        WordLeft();
-        return 0;
-      case KeyCtrlRight:
-        WordRight();
-        return 0;
-      default:
-        return code >= 1 && code <= 5 ? code : 0;
+      case KeyCtrlLeft: WordLeft(); return 0;
+      case KeyCtrlRight: WordRight(); return 0;
+      default: return code >= 1 && code <= 5 ? code : 0;
     }
   }
 
   uint8_t Typed(uint8_t c, const rt::CharSet& terminators) {
     switch (c) {
-      case CtrlY:
-        Clear();
-        return c;
-      case CtrlV:
-        insert = !insert;
-        return c;
+      case CtrlY: Clear(); return c;
+      case CtrlV: insert = !insert; return c;
       case uint8_t(Backspace):
         if (pos > 0) {
           text.erase(std::size_t(pos - 1), 1);
@@ -166,8 +154,7 @@ struct Field {
           RedrawTail(pos);
         }
         return c;
-      default:
-        break;
+      default: break;
     }
     bool fits = pos < maxLen && (len() < maxLen || !insert);
     if (!allowed.Has(c) || maxLen == 0 || !(erasePending || fits)) {

@@ -10,9 +10,9 @@
 #include "door/system_files.h"
 #include "door/system_log.h"
 #include "multitask/multitasker.h"
-#include "platform/hardware/clock.h"
 #include "platform/drivers/caller_profile.h"
 #include "platform/drivers/fossil.h"
+#include "platform/hardware/clock.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "strutil/strutil.h"
@@ -46,8 +46,7 @@ bool AwaitRemoteChar(bool withChecks) {
 void Pause() {
   std::string saved = PauseKeys;
   PauseKeys.clear();
-  while (DoorReadKey() == 0) {
-  }
+  while (DoorReadKey() == 0) {}
   PauseKeys = saved;
 }
 
@@ -57,10 +56,8 @@ void PollLocal() {
   if (!rt::KeyPressed() || LocalKeys.size() >= KeyBufferLimit) return;
   char ch = rt::ReadKey();
   if (ch != 0) {
-    if (IsPauseKey(ch))
-      Pause();
-    else
-      LocalKeys += ch;
+    if (IsPauseKey(ch)) Pause();
+    else LocalKeys += ch;
     return;
   }
   uint8_t code = uint8_t(rt::ReadKey());
@@ -133,10 +130,8 @@ void PollRemote() {
     case 22: extended('R'); return;   // Ctrl-V: Ins
     case 127: extended('S'); return;  // Del
     default:
-      if (IsPauseKey(ch))
-        Pause();
-      else
-        RemoteKeys += ch;
+      if (IsPauseKey(ch)) Pause();
+      else RemoteKeys += ch;
       return;
   }
 }
@@ -391,8 +386,7 @@ void RemoteExitSteps() {
   CloseLanguageFile();
   if (SystemType > 0 && SystemType < SystemTypes.size() && SystemTypes[SystemType].ExitWriter)
     SystemTypes[SystemType].ExitWriter();
-  else
-    WriteDropFile();
+  else WriteDropFile();
   StopScreenOutput();
   DeleteActivityFile();
 }

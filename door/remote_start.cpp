@@ -25,9 +25,7 @@ bool AttachLine(const RemoteLine& line, std::string& error, uint16_t* boundPort)
       if (ok && boundPort) *boundPort = port;
       return ok;
     }
-    default:
-      platform::FossilDetach();
-      return true;
+    default: platform::FossilDetach(); return true;
   }
 }
 
@@ -43,10 +41,8 @@ void StartRemoteMode(const RemoteConfig& config) {
   LogStyle = config.logStyle;
   LanguageFileName = config.languageFile.empty() ? SystemDir + "ENGLISH.RAL" : config.languageFile;
 
-  if (config.door32)
-    DropFileFromDoor32(*config.door32);
-  else
-    ReadDropFile();
+  if (config.door32) DropFileFromDoor32(*config.door32);
+  else ReadDropFile();
 
   RemoteMode = true;
   LocalLogon = config.line.kind == RemoteLine::Local;

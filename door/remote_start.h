@@ -35,13 +35,13 @@ struct RemoteLine {
 };
 
 struct RemoteConfig {
-  std::string systemDir;       // the BBS's system directory
+  std::string systemDir;  // the BBS's system directory
   uint8_t node = 1;
-  std::string dropFile;        // EXITINFO.BBS, read at the start and written back at the end
+  std::string dropFile;                // EXITINFO.BBS, read at the start and written back at the end
   const Door32Info* door32 = nullptr;  // when set: the drop file is made from this instead
-  std::string logFile;         // "*N" stands for the node number
+  std::string logFile;                 // "*N" stands for the node number
   uint8_t logStyle = 0;
-  std::string languageFile;    // empty: ENGLISH.RAL in the system directory
+  std::string languageFile;  // empty: ENGLISH.RAL in the system directory
   RemoteLine line;
   // The caller's terminal: found out at the start of the call, or forced
   // (a BBS terminal of code page 437, or a UTF-8 xterm-like one).

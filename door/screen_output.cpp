@@ -148,12 +148,9 @@ bool ColourMatters(char ch) { return ch != 7 && ch != 8 && ch != 10 && ch != 13;
 
 void SendColour() {
   if (RemoteMuted || rt::TextAttr == RememberedCallerColour) return;
-  if (AvatarMode)
-    SendString(AvatarColour(rt::TextAttr));
-  else if (AnsiMode)
-    SendString(AnsiColourChange(RememberedCallerColour, rt::TextAttr));
-  else
-    return;  // a plain terminal has no colours to keep
+  if (AvatarMode) SendString(AvatarColour(rt::TextAttr));
+  else if (AnsiMode) SendString(AnsiColourChange(RememberedCallerColour, rt::TextAttr));
+  else return;  // a plain terminal has no colours to keep
   RememberedCallerColour = rt::TextAttr;
 }
 

@@ -120,9 +120,9 @@ std::pair<std::string, std::string> StatusPageLines(uint8_t page) {
         // A drop file without the last call's date (a new caller, one made
         // from DOOR32.SYS) leaves the field blank, the next one in place.
         std::string lastDate = ImageText(drop::LastDate, drop::DateLen);
-        a += "Last Call    : " + (IsDate(lastDate) ? ImageText(drop::LastTime, drop::TimeLen) + " on " +
-                                                       FormatDate(lastDate, 4)
-                                                 : std::string(18, ' ')) +
+        a += "Last Call    : " +
+             (IsDate(lastDate) ? ImageText(drop::LastTime, drop::TimeLen) + " on " + FormatDate(lastDate, 4)
+                               : std::string(18, ' ')) +
              "  First Call : " + FormatDate(ImageText(drop::FirstDate, drop::DateLen), 4);
       }
       b = "Data #: " + ImageText(drop::DataPhone, drop::PhoneLen);
@@ -133,8 +133,8 @@ std::pair<std::string, std::string> StatusPageLines(uint8_t page) {
       break;
     case 3:
       a = "UpLoads: " + Num(ImageLong(drop::UploadsK)) + "k, " + Num(ImageLong(drop::Uploads)) + " files";
-      PadTo(a, 32) += "Downloads: " + Num(ImageLong(drop::DownloadsK)) + "k, " + Num(ImageLong(drop::Downloads)) +
-                      " files";
+      PadTo(a, 32) +=
+          "Downloads: " + Num(ImageLong(drop::DownloadsK)) + "k, " + Num(ImageLong(drop::Downloads)) + " files";
       b = "Flags: (A):" + Flags(ImageByte(drop::FlagsA)) + "  (B):" + Flags(ImageByte(drop::FlagsA + 1)) +
           "  (C):" + Flags(ImageByte(drop::FlagsA + 2)) + "  (D):" + Flags(ImageByte(drop::FlagsA + 3));
       break;
@@ -143,10 +143,9 @@ std::pair<std::string, std::string> StatusPageLines(uint8_t page) {
           "    Total System Calls : " + Num(ImageLong(drop::TotalCalls));
       PadTo(a, 67) += "[Time:" + strutil::TimeString(false, false) + "]";
       if (ImageByte(drop::EventPending) == 1)
-        b = "Next Event: " + ImageText(drop::EventTime, drop::TimeLen) + ", errlvl: " +
-            Num(ImageByte(drop::EventErrorLevel));
-      else
-        b = "Next Event: none, errlvl: 0";
+        b = "Next Event: " + ImageText(drop::EventTime, drop::TimeLen) +
+            ", errlvl: " + Num(ImageByte(drop::EventErrorLevel));
+      else b = "Next Event: none, errlvl: 0";
       std::string comment = strutil::Trim(ImageText(drop::Comment, drop::CommentLen));
       if (!comment.empty()) b += ", Com: " + comment;
       break;
@@ -158,9 +157,7 @@ std::pair<std::string, std::string> StatusPageLines(uint8_t page) {
       b = "Netmail credit : " + Num(ImageLong(drop::Credit));
       PadTo(b, 29) += "Handle   : " + ImageText(drop::Handle, drop::HandleLen);
       break;
-    case 8:
-      a = b = "   ";
-      break;
+    case 8: a = b = "   "; break;
     case 9:
       a = StatusHelpLines[0];
       b = StatusHelpLines[1];
@@ -232,12 +229,9 @@ void RemoteClearScreen() {
     rt::ClrScr();
     // A caller with neither ANSI nor AVATAR gets the form feed alone: the
     // AVATAR colour in front of it would show on his screen as glyphs.
-    if (AnsiMode && !AvatarMode)
-      SendString("\x1b[0;36m\x1b[2J\x1b[H");
-    else if (AvatarMode)
-      SendString("\x16\x01\x03\x0c");
-    else
-      SendString("\x0c");
+    if (AnsiMode && !AvatarMode) SendString("\x1b[0;36m\x1b[2J\x1b[H");
+    else if (AvatarMode) SendString("\x16\x01\x03\x0c");
+    else SendString("\x0c");
   }
   ShowNodeMessage();
 }

@@ -19,13 +19,13 @@ struct Colours {
   uint8_t foreground, background;
   uint8_t Attr() const { return uint8_t(foreground + 16 * background); }
 };
-extern Colours StatusColours;  // the bar
-extern Colours ChatColours;    // "[WANTS CHAT]", blinking
+extern Colours StatusColours;                     // the bar
+extern Colours ChatColours;                       // "[WANTS CHAT]", blinking
 extern std::array<std::string, 10> FKeyCommands;  // Alt-F1 .. Alt-F10
-extern bool ShellSwaps;                            // the sysop shell swaps memory out
+extern bool ShellSwaps;                           // the sysop shell swaps memory out
 extern std::string ShellEnterText, ShellReturnText;
-extern bool ClearAlways;           // clear the caller's screen even unasked
-extern std::string ConnectionType; // after the speed on page 1 with an error-free connection
+extern bool ClearAlways;            // clear the caller's screen even unasked
+extern std::string ConnectionType;  // after the speed on page 1 with an error-free connection
 // Page 9, the sysop's help: a program names the keys it serves.
 extern std::array<std::string, 2> StatusHelpLines;
 extern const std::array<std::string, 2> DefaultStatusHelpLines;

@@ -13,8 +13,8 @@
 #include "door/system_log.h"
 #include "door/text_display.h"
 #include "multitask/multitasker.h"
-#include "platform/hardware/clock.h"
 #include "platform/dos/dos_env.h"
+#include "platform/hardware/clock.h"
 #include "runtime/console.h"
 #include "runtime/exec.h"
 #include "runtime/files.h"
@@ -198,7 +198,9 @@ ExpandedCommand ExpandMacros(std::string_view commandLine) {
     char macro = strutil::UpCaseChar(line[i + 1]);
     std::string value;
     switch (macro) {
+      // clang-format off
       case '!': case '0': case '1': case 'A': case 'D': break;
+      // clang-format on
       case '#': out.dropsChat = true; break;
       case 'B': value = std::to_string(ImageWord(drop::Speed)); break;
       case 'C': value = platform::GetEnv("COMSPEC"); break;

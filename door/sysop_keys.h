@@ -8,26 +8,26 @@
 
 namespace door {
 
-void SysopQuit(uint8_t code);            // Alt-Q: back to the BBS, exit code 0
-void SysopPagingOptions(uint8_t code);   // Alt-O
-void SysopSecurity(uint8_t code);        // Alt-S
-void SysopLineNoise(uint8_t code);       // Alt-G
-void SysopHangUp(uint8_t code);          // Alt-H
-void SysopShell(uint8_t code);           // Alt-J
-void SysopLockOut(uint8_t code);         // Alt-L
-void SysopToggleNext(uint8_t code);      // Alt-N
-void SysopMoreTime(uint8_t code);        // Up: one minute more
-void SysopLessTime(uint8_t code);        // Down: one minute less
-void SysopFunctionKey(uint8_t code);     // Alt-F1..Alt-F10 (104..113)
+void SysopQuit(uint8_t code);           // Alt-Q: back to the BBS, exit code 0
+void SysopPagingOptions(uint8_t code);  // Alt-O
+void SysopSecurity(uint8_t code);       // Alt-S
+void SysopLineNoise(uint8_t code);      // Alt-G
+void SysopHangUp(uint8_t code);         // Alt-H
+void SysopShell(uint8_t code);          // Alt-J
+void SysopLockOut(uint8_t code);        // Alt-L
+void SysopToggleNext(uint8_t code);     // Alt-N
+void SysopMoreTime(uint8_t code);       // Up: one minute more
+void SysopLessTime(uint8_t code);       // Down: one minute less
+void SysopFunctionKey(uint8_t code);    // Alt-F1..Alt-F10 (104..113)
 
 // A command line with its macros replaced ("*N" the node number, "*T"
 // the minutes left, ...; each value cut to 40 characters), and which of
 // the macros that change how it runs occurred.
 struct ExpandedCommand {
   std::string line;
-  bool swaps = false;     // *M: with memory swapped out
-  bool keepsPort = false; // *H: the port stays open
-  bool dropsChat = false; // *#: the chat request goes afterwards
+  bool swaps = false;      // *M: with memory swapped out
+  bool keepsPort = false;  // *H: the port stays open
+  bool dropsChat = false;  // *#: the chat request goes afterwards
 };
 ExpandedCommand ExpandMacros(std::string_view commandLine);
 

@@ -126,10 +126,8 @@ void ShowNodeMessage() {
   showingNodeMessage = true;
   for (const std::string& line : *lines) {
     for (char c : line) {
-      if (c == 1)
-        WaitForKeyIn("\r");
-      else
-        rt::Write(c);
+      if (c == 1) WaitForKeyIn("\r");
+      else rt::Write(c);
     }
     rt::WriteLn();
   }

@@ -13,7 +13,7 @@ extern std::string NodeFileDir;  // node message and activity files; empty: Syst
 extern bool ShowNodeMessages;    // look for NODEn.RA when the screen is cleared
 // Daily paging hours "HH:MM", Sunday first.
 extern std::array<std::string, 7> PagingStart, PagingEnd;
-extern uint32_t UserOnIndex;     // this node's record in UserOn.BBS
+extern uint32_t UserOnIndex;       // this node's record in UserOn.BBS
 extern uint32_t UserRecordNumber;  // the caller's record in the BBS's user file
 
 constexpr std::size_t UserOnRecordSize = 214;

@@ -142,7 +142,9 @@ std::size_t WalkHoldingLastColumn(const std::string& buffer, int screenLength, i
       case 7: break;
       case 8: col = std::max(col - 1, 1); break;
       case 10: ++row; break;
+      // clang-format off
       case 12: row = 0; col = 1; break;
+      // clang-format on
       case 13: col = 1; break;
       default:
         if (wrapPending) {

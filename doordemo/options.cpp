@@ -10,11 +10,14 @@ namespace doordemo {
 namespace {
 
 enum Action : int {
+  // clang-format off
   Help = 1, ShowVersionAction, Door32, Handle, Listen, Device, Stdio, Node, SystemDir, DropFile, LogFile, Language,
   Terminal
 };
+// clang-format on
 
 constexpr rt::ProgramOption kOptions[] = {
+    // clang-format off
     {"--help", Help},          {"-h", Help},
     {"--version", ShowVersionAction},    {"-D", Door32, 1, "DOOR32.SYS"},
     {"-H", Handle, 1, "N"},    {"-P", Listen, 1, "127.0.0.1:PORT"},
@@ -24,6 +27,7 @@ constexpr rt::ProgramOption kOptions[] = {
     {"-L", LogFile, 1, "LOG"}, {"-G", Language, 1, "LANGUAGE.RAL"},
     {"-T", Terminal, 1, "TERM"},
 };
+// clang-format on
 
 bool Digits(const std::string& s, std::size_t maxLength) {
   return !s.empty() && s.size() <= maxLength && s.find_first_not_of("0123456789") == std::string::npos;
@@ -36,7 +40,8 @@ bool SplitAddress(const std::string& text, std::string& address, uint16_t& port)
   if (colon == std::string::npos) return false;
   address = text.substr(0, colon);
   std::string digits = text.substr(colon + 1);
-  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
+    address = address.substr(1, address.size() - 2);
   if (address.empty() || !Digits(digits, 5) || std::stol(digits) > 65535) return false;
   port = uint16_t(std::stol(digits));
   return true;
@@ -51,7 +56,8 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
     const std::string& arg = args[i];
     const rt::ProgramOption* option = arg.starts_with("-") ? rt::FindOption({"doordemo", kOptions}, arg) : nullptr;
     if (!option) {
-      refusal = arg.starts_with("-") ? "unknown option \"" + arg + "\"" : "takes no arguments, but was given \"" + arg + "\"";
+      refusal =
+          arg.starts_with("-") ? "unknown option \"" + arg + "\"" : "takes no arguments, but was given \"" + arg + "\"";
       break;
     }
     if (std::find(seen.begin(), seen.end(), option->action) != seen.end()) {
@@ -70,7 +76,9 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
     switch (option->action) {
       case Help: o.help = true; break;
       case ShowVersionAction: o.version = true; break;
+      // clang-format off
       case Door32: o.door32 = value; ++connections; break;
+      // clang-format on
       case Handle:
         if (!Digits(value, 9)) refusal = "-H needs a handle number, not \"" + value + "\"";
         else o.handle = std::stol(value);
@@ -84,8 +92,10 @@ Options ReadOptions(const std::vector<std::string>& args, std::string& refusal) 
         ++connections;
         break;
       }
+      // clang-format off
       case Device: o.device = value; ++connections; break;
       case Stdio: o.stdio = true; ++connections; break;
+      // clang-format on
       case Node:
         if (value == "auto") o.autoNode = true;
         else if (!Digits(value, 3) || std::stoi(value) < 1 || std::stoi(value) > 255)

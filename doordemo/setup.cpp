@@ -34,7 +34,8 @@ long FileSize(const std::string& name) {
   platform::DosResult r = platform::Int21_4300_GetAttributes(name);
   if (!r.ok() || (r.value & platform::AttrDirectory)) return -1;
   platform::FindData found;
-  if (!platform::Int21_4E_FindFirst(name, platform::AttrHidden | platform::AttrSystem | platform::AttrReadOnly, found).ok())
+  if (!platform::Int21_4E_FindFirst(name, platform::AttrHidden | platform::AttrSystem | platform::AttrReadOnly, found)
+           .ok())
     return -1;
   return long(found.size);
 }
@@ -121,9 +122,7 @@ bool Prepare(const Options& options, Setup& setup, std::string& error) {
         line.kind = door::RemoteLine::Socket;
         line.socket = int(setup.door32.commHandle);
         break;
-      default:
-        error = Shown(door32) + " names a serial line; give it with -C DEVICE";
-        return false;
+      default: error = Shown(door32) + " names a serial line; give it with -C DEVICE"; return false;
     }
   } else if (options.handle >= 0) {
     line.kind = door::RemoteLine::Socket;

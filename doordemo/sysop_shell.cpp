@@ -33,9 +33,8 @@ void InstallSysopShell() {
   door::SwapExecHook = RunSwappedOut;
   door::HotKeys[36] = SysopShell;
   // The keys doordemo serves: no chat, no user editor, pages 6 and 7 empty.
-  door::StatusHelpLines = {
-      "ALT: [J]Dos shell [H]angup [L]ockOut [N]extOn [G]Line noise [Q]uit to BBS",
-      "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F5]=Stats"};
+  door::StatusHelpLines = {"ALT: [J]Dos shell [H]angup [L]ockOut [N]extOn [G]Line noise [Q]uit to BBS",
+                           "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F5]=Stats"};
 }
 
 void RunSwappedOut(const std::string& program, const std::string& parameters) {

@@ -72,8 +72,7 @@ void ExportBody() { ExportEventFile(rt::ParamStr(ChoiceOfParameters().operands.a
 void ImportTextBody() {
   rt::OptionChoice choice = ChoiceOfParameters();
   TakeTurnsWithOtherPrograms();
-  ImportEventText(rt::ParamStr(choice.operands.at(0)), rt::ParamStr(choice.operands.at(1)),
-                  choice.Has(ModifierForce));
+  ImportEventText(rt::ParamStr(choice.operands.at(0)), rt::ParamStr(choice.operands.at(1)), choice.Has(ModifierForce));
 }
 }  // namespace
 
@@ -95,10 +94,8 @@ int PivaraMain(int argc, char** argv, void (*startScreen)()) {
   switch (choice.action) {
     case ActionVersion:
       return rt::ShowVersion("PIVARA", std::string(PivaraVersion) + " " + std::string(PivaraRevision));
-    case ActionExport:
-      return rt::RunProgram(argc, argv, ExportBody);
-    case ActionImportText:
-      return rt::RunProgram(argc, argv, ImportTextBody);
+    case ActionExport: return rt::RunProgram(argc, argv, ExportBody);
+    case ActionImportText: return rt::RunProgram(argc, argv, ImportTextBody);
     case ActionHelp: {
       // The DOS help as /? shows it; below it, once the terminal is given
       // back, the rest as plain lines.
@@ -107,9 +104,7 @@ int PivaraMain(int argc, char** argv, void (*startScreen)()) {
       if (code == 0) ShowLinuxHelp();
       return code;
     }
-    default:
-      startScreen();
-      return rt::RunProgram(argc, argv, ProgramBody);
+    default: startScreen(); return rt::RunProgram(argc, argv, ProgramBody);
   }
 }
 
@@ -146,10 +141,8 @@ std::string DefaultEventFolder() { return RunsInstalled() ? door::StartDirSlash 
 void ReadCommandLine() {
   std::string first = rt::ParamStr(1);
   if (first == "/?" || ChoiceOfParameters().action == ActionHelp) ShowSyntaxHelp();
-  if (first.empty())
-    EventFileName = DefaultEventFolder() + std::string(DefaultEventFile);
-  else
-    EventFileName = screen::UpperCaseAscii(first);
+  if (first.empty()) EventFileName = DefaultEventFolder() + std::string(DefaultEventFile);
+  else EventFileName = screen::UpperCaseAscii(first);
   if (EventFileName.size() > MaxEventFileName) EventFileName.resize(MaxEventFileName);
   if (screen::UpperCaseAscii(EventFileName) == RebuildFileName) RefuseRebuildFileName();
 }

@@ -69,16 +69,13 @@ rt::Real48 AskDirectionAndAmount(MainChoice choice, uint8_t& direction) {
   screen::OpenWindow(18, 7, 62, 11, 14, 1, "Abfrage");
   screen::SetColours(15, 1);
   screen::ShowCursor();
-  screen::WriteCentred(choice == Artikel ? "Geht der Bestand (H)OCH oder (R)UNTER ? "
-                                         : "Geht das Bargeld (H)OCH oder (R)UNTER ? ",
-                       9);
+  screen::WriteCentred(
+      choice == Artikel ? "Geht der Bestand (H)OCH oder (R)UNTER ? " : "Geht das Bargeld (H)OCH oder (R)UNTER ? ", 9);
   direction = AskUpOrDown() == 'H' ? DirectionUp : DirectionDown;
   screen::HideCursor();
 
-  if (choice == Artikel)
-    screen::OpenWindow(22, 7, 57, 11, 14, 1, "Abfrage");
-  else
-    screen::OpenWindow(29, 7, 50, 11, 14, 1, "Abfrage");
+  if (choice == Artikel) screen::OpenWindow(22, 7, 57, 11, 14, 1, "Abfrage");
+  else screen::OpenWindow(29, 7, 50, 11, 14, 1, "Abfrage");
   screen::SetColours(15, 1);
   screen::ShowCursor();
   screen::WriteCentred(choice == Artikel ? "Um wieviel (99999=ALLES) ?      " : "Um wieviel ?      ", 9);

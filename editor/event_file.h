@@ -22,15 +22,15 @@ constexpr int SpareTextWidth = 60;
 // length-prefixed strings: no padding, no byte order.
 struct EventRecord {
   rt::ShortString<EventTextWidth> EventText[EventTextLines];  // line 1 first
-  uint8_t Article;         // 0 none, 1..12 the article
-  rt::Real48 Amount;       // quantity, DM, or the item number
-  uint8_t Direction;       // 0 none, 1 down, 2 up
-  uint8_t AffectsAdvert;   // 1: Amount is an advertising item
-  uint8_t AffectsExtra;    // 1: Amount is an extra item
+  uint8_t Article;                                            // 0 none, 1..12 the article
+  rt::Real48 Amount;                                          // quantity, DM, or the item number
+  uint8_t Direction;                                          // 0 none, 1 down, 2 up
+  uint8_t AffectsAdvert;                                      // 1: Amount is an advertising item
+  uint8_t AffectsExtra;                                       // 1: Amount is an extra item
   uint8_t SpareByte;
-  uint8_t Active;          // non-zero shows as active
+  uint8_t Active;  // non-zero shows as active
   uint8_t Reserved[199];
-  uint8_t Marked;          // 1 marked, anything else not
+  uint8_t Marked;  // 1 marked, anything else not
   rt::ShortString<SpareTextWidth> SpareText[SpareTextCount];
 };
 static_assert(sizeof(EventRecord) == 1085);

@@ -26,7 +26,7 @@ namespace {
 constexpr int kLeft = 1, kTop = 2, kRight = 78, kBottom = 23;
 constexpr int kFirstRow = kTop + 1;
 constexpr int kRowWidth = kRight - kLeft - 1;  // the bar covers the whole inside
-constexpr int kEffectWidth = 23;                // "Zeitungswerbung (klein)"
+constexpr int kEffectWidth = 23;               // "Zeitungswerbung (klein)"
 static_assert(kBottom - kTop - 1 == EventListRows);
 
 constexpr uint8_t kFrameColour = 14, kWindowBackground = 1, kTextColour = 15, kEffectColour = 14;
@@ -85,14 +85,16 @@ int32_t ItemNumber(const rt::Real48& amount) {
   return RoundedAmount(amount, n) ? n : 0;
 }
 
+// clang-format off
 std::string WithArrowDown(std::string_view name) { return name.empty() ? std::string() : std::string(name) + ' ' + kArrowDown; }
 
+// clang-format on
 // What the list holds between two keys: no records, only what it shows.
 struct ListView {
-  int32_t count = 0;     // records in the file when it was last read
-  int32_t selected = 0;  // the highlighted record
-  int32_t top = 0;       // the record in the first row
-  std::string find;      // what typing has built
+  int32_t count = 0;                        // records in the file when it was last read
+  int32_t selected = 0;                     // the highlighted record
+  int32_t top = 0;                          // the record in the first row
+  std::string find;                         // what typing has built
   std::vector<std::string> texts, effects;  // the rows shown, from top on
   platform::FileStamp stamp;                // the file as it was read then
 };
@@ -169,7 +171,6 @@ bool FileChangedSince(const ListView& v) {
   rt::IOChecking = checking;
   return changed;
 }
-
 
 void WriteRowPiece(int x, int y, std::string_view s, uint8_t fg, uint8_t bg) {
   screen::SetColours(fg, bg);

@@ -70,6 +70,7 @@ const PlacedLine kProgramInfo[] = {
 };
 
 const PlacedLine kContestNotice[] = {
+    // clang-format off
     {7, "Großer QUARX-Ereignis-Wettbewerb!"_cp437},
     {8, "Denk Dir mit PIVARA neue Ereignisse für QUARX aus"_cp437},
     {9, "und schicke Deine Ereignisdatei bis zum"},
@@ -81,6 +82,7 @@ const PlacedLine kContestNotice[] = {
     {16, "und ein Jahr freien Zugang zur Talvix BBS."},
     {18, "Viel Spaß beim Ausdenken!"_cp437},
 };
+// clang-format on
 
 void WriteAt(int x, int y, std::string_view text) {
   rt::GotoXY(x, y);

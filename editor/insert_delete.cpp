@@ -173,7 +173,8 @@ bool PutInPlace(Rebuild& rebuild, const std::string& target, platform::FileStamp
 void Discard(rt::TypedFile<EventRecord>& rebuild) {
   bool checking = rt::IOChecking;
   rt::IOChecking = false;
-  if (rebuild.state != rt::FileState::Closed && platform::NameLeadsTo(rebuild.name, uint16_t(rebuild.handle))) rt::Erase(rebuild);
+  if (rebuild.state != rt::FileState::Closed && platform::NameLeadsTo(rebuild.name, uint16_t(rebuild.handle)))
+    rt::Erase(rebuild);
   rt::Close(rebuild);
   rt::IOResult();
   rt::IOChecking = checking;

@@ -7,8 +7,8 @@ namespace editor {
 
 constexpr int ArticleCount = 12;
 constexpr int AdvertCount = 10;
-constexpr int ExtraListCount = 9;    // entries of the selection list
-constexpr int ExtraStaffNumber = 10; // the ninth list entry is stored as 10
+constexpr int ExtraListCount = 9;     // entries of the selection list
+constexpr int ExtraStaffNumber = 10;  // the ninth list entry is stored as 10
 
 // Article 1..12; empty for any other number.
 std::string_view ArticleName(int number);

@@ -6,9 +6,7 @@
 namespace editor {
 
 void ReleaseUntilKey() {
-  do {
-    multitask::ReleaseTimeSlice();
-  } while (!rt::KeyPressed());
+  do { multitask::ReleaseTimeSlice(); } while (!rt::KeyPressed());
 }
 
 char WaitKey() {

@@ -1,6 +1,5 @@
 #include "editor/main_loop.h"
 
-
 #include "editor/dos_shell.h"
 #include "editor/edit_form.h"
 #include "editor/event_file.h"
@@ -66,14 +65,17 @@ void ShellThenShowRecord() {
 }
 
 constexpr KeyBinding kOrdinaryKeys[] = {
+    // clang-format off
     {13, EditCurrentEventText},  // Enter: edit the event text
     {'+', Navigate<Forward1>},
     {'-', Navigate<Backward1>},
     {' ', SelectDirectly},  // direct selection, as ALT-D
     {27, ConfirmQuit},
 };
+// clang-format on
 
 constexpr KeyBinding kExtendedKeys[] = {
+    // clang-format off
     {59, ShowHelp},         // F1
     {60, ShowProgramInfo},  // F2
     {18, EditCurrentEventText},  // ALT-E: as Enter
@@ -96,6 +98,7 @@ constexpr KeyBinding kExtendedKeys[] = {
     {80, Navigate<Backward1>},        // Down
     {75, Navigate<Backward1>},        // Left
 };
+// clang-format on
 
 template <std::size_t N>
 void Dispatch(const KeyBinding (&table)[N], uint8_t code) {
@@ -132,20 +135,16 @@ void ConfirmQuit() {
   OpenQuestion(21, 59, "Abfrage", "Programm wirklich beenden (J/n) ? ");
   bool yes = AskYesNo(true);
   screen::HideCursor();
-  if (yes)
-    QuitRequested = true;
-  else
-    screen::RestoreScreen();
+  if (yes) QuitRequested = true;
+  else screen::RestoreScreen();
 }
 
 void MainLoop() {
   do {
     ReleaseUntilKey();
     char key = rt::ReadKey();
-    if (key == 0)
-      DispatchExtendedKey(uint8_t(rt::ReadKey()));
-    else
-      DispatchKey(uint8_t(key));
+    if (key == 0) DispatchExtendedKey(uint8_t(rt::ReadKey()));
+    else DispatchKey(uint8_t(key));
   } while (!QuitRequested);
 }
 

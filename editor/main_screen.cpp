@@ -17,7 +17,7 @@ constexpr std::string_view kTitle = "Pivara fuer QUARX ■ Version 1.41"_cp437;
 
 // Key names (red) and their meanings (black), alternating.
 constexpr std::string_view kKeyBar[] = {
-    "F1 ",   "Hilfe  ",     "ALT-X ", "Ende  ", "ALT-D ", "Direkt  ",
+    "F1 ",    "Hilfe  ",     "ALT-X ", "Ende  ", "ALT-D ", "Direkt  ",
     "ALT-E ", "Editieren  ", "EINFG ", "Neu  ",  "ENTF ",  "Löschen"_cp437,
 };
 
@@ -26,10 +26,12 @@ struct Label {
   std::string_view text;
 };
 constexpr Label kEffectLabels[] = {
+    // clang-format off
     {6, 18, "Artikel :"},  {50, 18, "Stück   :"_cp437},
     {6, 19, "Konto   :"},  {50, 19, "DM      :"},
     {6, 20, "Werbung :"},  {50, 20, "Zusatz  :"},
 };
+// clang-format on
 
 // Writes the text from the cursor on as the widened window would: the
 // screen's last column takes a character without the cursor moving on, and
@@ -50,17 +52,13 @@ void WriteBar(int x, int y, std::string_view text, char fill, uint8_t textColour
               uint8_t fillColour, bool noScroll, bool centre) {
   rt::GotoXY(x, y);
   screen::SetColours(fillColour, background);
-  if (noScroll)
-    WriteUpToLastColumn(std::string(std::size_t(81 - x), fill));
-  else
-    screen::WriteRepeated(fill, 81 - x);
+  if (noScroll) WriteUpToLastColumn(std::string(std::size_t(81 - x), fill));
+  else screen::WriteRepeated(fill, 81 - x);
   rt::GotoXY(x, y);
   screen::SetColours(textColour, background);
   if (!noScroll) {
-    if (centre)
-      screen::WriteCentred(text, y);
-    else
-      rt::Write(text);
+    if (centre) screen::WriteCentred(text, y);
+    else rt::Write(text);
     return;
   }
   if (centre) rt::GotoXY((81 - int(text.size())) / 2, y);

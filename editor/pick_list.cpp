@@ -47,10 +47,8 @@ int PickList(int X, int Y, uint8_t NormalFg, uint8_t NormalBg, uint8_t Highlight
     uint8_t scan = uint8_t(rt::ReadKey());
     if (scan != kUp && scan != kDown) continue;
     WriteBar(X, Y + s - 1, Items[s - 1], NormalFg, NormalBg);
-    if (scan == kDown)
-      s = s == Count ? 1 : s + 1;
-    else
-      s = s == 1 ? Count : s - 1;
+    if (scan == kDown) s = s == Count ? 1 : s + 1;
+    else s = s == 1 ? Count : s - 1;
   }
 }
 

@@ -17,7 +17,7 @@ namespace editor {
 using namespace rt::literals;
 
 namespace {
-constexpr char kShade = char(176);   // ░
+constexpr char kShade = char(176);     // ░
 constexpr char kArrowUp = char(30);    // ▲
 constexpr char kArrowDown = char(31);  // ▼
 
@@ -140,10 +140,8 @@ void ShowRecord(int32_t n) {
 
   screen::SetColours(14, 1);
   rt::GotoXY(16, 18);
-  if (r.Article == 0)
-    rt::Write("Nicht betroffen");
-  else
-    rt::Write(ArticleName(r.Article));
+  if (r.Article == 0) rt::Write("Nicht betroffen");
+  else rt::Write(ArticleName(r.Article));
 
   rt::GotoXY(60, 18);
   if (r.Article != 0) {
@@ -153,27 +151,21 @@ void ShowRecord(int32_t n) {
     rt::Write('0');
   }
 
-  bool cashConcerned = r.Article == 0 && (r.AffectsAdvert == 0 || r.AffectsAdvert == 2) &&
-                       (r.AffectsExtra == 0 || r.AffectsExtra == 2);
+  bool cashConcerned =
+      r.Article == 0 && (r.AffectsAdvert == 0 || r.AffectsAdvert == 2) && (r.AffectsExtra == 0 || r.AffectsExtra == 2);
   WriteAtCell(16, 19, cashConcerned ? "Ist betroffen" : "Nicht betroffen");
   rt::GotoXY(60, 19);
-  if (cashConcerned)
-    rt::Write(CashText(r.Amount));
-  else
-    rt::Write('0');
+  if (cashConcerned) rt::Write(CashText(r.Amount));
+  else rt::Write('0');
   if (r.Article == 0) WriteArrow(r.Direction);
 
   rt::GotoXY(16, 20);
-  if (r.AffectsAdvert == 1)
-    WriteItem(AdvertName(ItemNumber(r.Amount)));
-  else
-    rt::Write("Nicht betroffen");
+  if (r.AffectsAdvert == 1) WriteItem(AdvertName(ItemNumber(r.Amount)));
+  else rt::Write("Nicht betroffen");
 
   rt::GotoXY(60, 20);
-  if (r.AffectsExtra == 1)
-    WriteItem(ExtraName(ItemNumber(r.Amount)));
-  else
-    rt::Write("Nicht betroffen");
+  if (r.AffectsExtra == 1) WriteItem(ExtraName(ItemNumber(r.Amount)));
+  else rt::Write("Nicht betroffen");
 
   CloseEventFile();
 }

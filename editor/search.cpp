@@ -17,7 +17,7 @@ namespace editor {
 namespace {
 constexpr uint8_t kNumberWidth = 4;
 constexpr uint8_t kSearchWidth = 20;
-constexpr int kRowAboveText = 5;    // line i of the text is on row 5 + i
+constexpr int kRowAboveText = 5;      // line i of the text is on row 5 + i
 constexpr int kColumnBeforeText = 5;  // its character k in column 5 + k
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }

@@ -62,8 +62,8 @@ struct TextFormResult {
 
 // The limits of the scan. A file of DOS keeps its length in 32 bits.
 constexpr uint64_t MaxTextEvents = 0xFFFFFFFFu / sizeof(EventRecord);
-constexpr std::size_t MaxTextNesting = 16;        // [ and { inside each other
-constexpr std::size_t MaxTextKeyParts = 16;       // a.b.c
+constexpr std::size_t MaxTextNesting = 16;   // [ and { inside each other
+constexpr std::size_t MaxTextKeyParts = 16;  // a.b.c
 constexpr std::size_t MaxTextKeyBytes = 256;
 constexpr std::size_t MaxTextTableBytes = 256 * 1024;  // one [[event]] with its comments
 
@@ -79,7 +79,7 @@ struct EventTextScan {
   // text in memory of its own size.
   bool keepPieces = true;
   std::vector<Piece> pieces{{0, 1}};  // the current one last
-  uint64_t events = 0;  // [[event]] lines so far
+  uint64_t events = 0;                // [[event]] lines so far
   std::optional<TextFormMistake> mistake;
 
   // The scan's own state: where it stands in the TOML grammar.
@@ -119,10 +119,10 @@ class EventTextReader {
 
   std::function<void(const EventRecord&)> take_;
   EventTextScan scan_;
-  std::string held_;         // the text from the first table not read yet
-  std::size_t heldAt_ = 0;   // where held_ starts in the text
-  uint64_t count_ = 0;       // events read
-  bool first_ = true;        // the part before the first [[event]] comes next
+  std::string held_;        // the text from the first table not read yet
+  std::size_t heldAt_ = 0;  // where held_ starts in the text
+  uint64_t count_ = 0;      // events read
+  bool first_ = true;       // the part before the first [[event]] comes next
   std::optional<TextFormMistake> mistake_;
 };
 

@@ -121,8 +121,9 @@ constexpr std::string_view kStandardInput = "-";
 // The event file is a file of DOS's: "-" is no name for it.
 void RefuseStandardInputAsEventFile(const std::string& eventFile) {
   if (eventFile == kStandardInput)
-    Fail("- (standard input) is read only as the text of --import-text; an event file is a file of its own, "
-         "and one named - is given as ./-");
+    Fail(
+        "- (standard input) is read only as the text of --import-text; an event file is a file of its own, "
+        "and one named - is given as ./-");
 }
 
 // The editor rebuilds its file through PIVARA.TMP, and a deletion there
@@ -132,8 +133,10 @@ void RefuseRebuildFileNameAsTarget(const std::string& eventFile) {
   std::size_t cut = eventFile.find_last_of("\\/:");
   std::string own = eventFile.substr(cut == std::string::npos ? 0 : cut + 1);
   if (screen::UpperCaseAscii(own) != RebuildFileName) return;
+  // clang-format off
   std::fprintf(stderr, "PIVARA: %s: PIVARA.TMP is the name the editor rebuilds its file through, and a deletion "
                        "there overwrites it; give the event file another name\n", Shown(eventFile).c_str());
+  // clang-format on
   std::fflush(stderr);
   rt::Halt(RefusedRebuildFileName);
 }
@@ -218,10 +221,11 @@ void OpenText(TextSource& source, const std::string& textFile) {
   if (!e && !bound.MayPass()) return;
   EventTextScan check;
   check.keepPieces = false;
-  if (!e) e = EachBlock(source, [&](std::string_view block) {
-    ScanEventText(check, block);
-    return !check.mistake;
-  });
+  if (!e)
+    e = EachBlock(source, [&](std::string_view block) {
+      ScanEventText(check, block);
+      return !check.mistake;
+    });
   if (e) Fail("cannot read " + Shown(textFile) + ": " + ErrorText(e, textFile));
   if (check.mistake) FailForMistake(source, *check.mistake);
 }
@@ -317,7 +321,8 @@ void ExportEventFile(const std::string& eventFile, TextSink& sink) {
     // Another program wrote to the file meanwhile, or cut it: the text
     // may hold a record half old, half new.
     if (!sink.TakeBack())
-      Fail(Shown(eventFile) + ": another program wrote to the file while it was read, so the text is not one "
+      Fail(Shown(eventFile) +
+           ": another program wrote to the file while it was read, so the text is not one "
            "state of it; export it again");
     if (reading == kReadingsAtMost)
       Fail(Shown(eventFile) + ": another program wrote to the file each of the " + std::to_string(kReadingsAtMost) +
@@ -343,8 +348,8 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
   const std::string target = exists ? Truename(eventFile) : eventFile;
   const std::string through = RebuildFileBeside(target);
   if (textFile != kStandardInput && Truename(through) == Truename(textFile))
-    FailAfterChecking(source, Shown(textFile) +
-                                  " has the name of the file the event file is written through; rename the text first");
+    FailAfterChecking(
+        source, Shown(textFile) + " has the name of the file the event file is written through; rename the text first");
 
   // Held open until it is replaced, so that no other program opens it
   // meanwhile: an editor could put its own rebuild in its place.
@@ -353,7 +358,8 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
     rt::FileMode = platform::OpenReadWrite;
     rt::Assign(held, target);
     rt::Reset(held);
-    if (int e = rt::IOResult()) FailAfterChecking(source, "cannot write " + Shown(eventFile) + ": " + ErrorText(e, target));
+    if (int e = rt::IOResult())
+      FailAfterChecking(source, "cannot write " + Shown(eventFile) + ": " + ErrorText(e, target));
   }
   rt::TypedFile<EventRecord> fresh;
   CreateRebuildFile(fresh, through);
@@ -396,4 +402,3 @@ void ImportEventText(const std::string& textFile, const std::string& eventFile, 
 }
 
 }  // namespace editor
-

@@ -12,7 +12,8 @@ namespace editor::textform {
 
 namespace {
 
-constexpr FlagByte kFlags[] = {{kAdvertAt, "advert"}, {kExtraAt, "extra"}, {kActiveAt, "active"}, {kMarkedAt, "marked"}};
+constexpr FlagByte kFlags[] = {
+    {kAdvertAt, "advert"}, {kExtraAt, "extra"}, {kActiveAt, "active"}, {kMarkedAt, "marked"}};
 
 // Whether a text of the writer gives back the amount, read as the reader
 // reads it. Rounded to few digits, a value near the largest can pass it.
@@ -39,7 +40,7 @@ std::size_t PlainRunEnd(std::string_view s, std::size_t at) {
     uint64_t x;
     std::memcpy(&x, s.data() + at, 8);
     const bool below = ((x - kOnes * 0x20) & ~x & kHigh) != 0;  // some byte < 0x20 (or >= 0x80)
-    const bool high = ((x + kOnes) | x) & kHigh;                  // some byte >= 0x7F
+    const bool high = ((x + kOnes) | x) & kHigh;                // some byte >= 0x7F
     if (below || high || hasZeroByte(x ^ (kOnes * '"')) || hasZeroByte(x ^ (kOnes * '\\'))) break;
     at += 8;
   }

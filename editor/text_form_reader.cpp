@@ -1,4 +1,4 @@
-#include "editor/text_form.h"
+#include <toml++/toml.h>
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <toml++/toml.h>
 
 #include "editor/item_names.h"
+#include "editor/text_form.h"
 #include "editor/text_form_keys.h"
 #include "platform/codepage.h"
 
@@ -31,8 +31,10 @@ struct Mistake {
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // How a byte is written in raw: { 576 = "06" }.
+// clang-format off
 std::string RawHint(std::size_t at, uint8_t b) { return "raw = { " + std::to_string(at) + " = \"" + Hex(&b, 1) + "\" }"; }
 
+// clang-format on
 // The keys of a table in the order they stand in the text, so that the
 // first mistake reported is the first one a reader meets.
 std::vector<std::pair<const toml::key*, const toml::node*>> InTextOrder(const toml::table& table) {
@@ -74,7 +76,8 @@ uint8_t FlagOf(const toml::node& node, std::string_view key, std::size_t at) {
   if (const auto* b = node.as_boolean()) return b->get() ? 1 : 0;
   std::string what = std::string(key) + " is true or false";
   if (const auto* n = node.as_integer()) {
-    if (n->get() == 0 || n->get() == 1) what += ": write " + std::string(key) + " = " + std::string(FlagText(uint8_t(n->get())));
+    if (n->get() == 0 || n->get() == 1)
+      what += ": write " + std::string(key) + " = " + std::string(FlagText(uint8_t(n->get())));
     else if (n->get() > 1 && n->get() <= 255)
       what += "; a byte of " + std::to_string(n->get()) + " there is written " + RawHint(at, uint8_t(n->get()));
   }
@@ -112,7 +115,8 @@ double NumberOf(const toml::node& node, std::string_view key) {
     Wrong(node, std::string(key) + " does not fit the 6-byte real (at most about 1.7e38)");
   // As a value too large is refused, so is one too small to be anything but 0.
   if (v != 0 && rt::Real48::FromDouble(v).bytes[0] == 0)
-    Wrong(node, std::string(key) + " " + NumberText(v) + " is nearer 0 than the 6-byte real holds (the smallest is about " +
+    Wrong(node, std::string(key) + " " + NumberText(v) +
+                    " is nearer 0 than the 6-byte real holds (the smallest is about " +
                     NumberText(rt::Real48{{1, 0, 0, 0, 0, 0}}.ToDouble()) + "); write 0 or a larger amount");
   return v;
 }
@@ -185,8 +189,9 @@ void ReadRaw(const toml::node& node, EventRecord& r, const std::array<bool, kRec
         bool longerLine = inLine == 0 && length == std::size_t(EventTextWidth) && bytes[k] > EventTextWidth;
         if (inLine <= length && !longerLine) continue;  // the line's own text
       } else if (const FlagByte* f = FlagAt(pos)) {
-        if (flagGiven[pos]) Wrong(value, "raw byte " + std::to_string(pos) + " belongs to " + std::string(f->key) +
-                                             ", which its own key gives");
+        if (flagGiven[pos])
+          Wrong(value,
+                "raw byte " + std::to_string(pos) + " belongs to " + std::string(f->key) + ", which its own key gives");
       } else if (std::string owner = KeyOfByte(keyed, pos); !owner.empty()) {
         Wrong(value, "raw byte " + std::to_string(pos) + " belongs to " + owner + ", which its own key gives");
       }
@@ -266,7 +271,8 @@ EventRecord ReadEvent(const toml::table& event) {
       if (const auto* s = value.as_string()) {
         r.Article = uint8_t(NumberOfName(s->get(), ArticleCount, ArticleName));
         if (r.Article == 0)
-          Wrong(value, "unknown article " + Quoted(s->get()) + "; the articles are " + NameList(ArticleCount, ArticleName));
+          Wrong(value,
+                "unknown article " + Quoted(s->get()) + "; the articles are " + NameList(ArticleCount, ArticleName));
       } else {
         r.Article = ByteOf(value, k, "an article's name");
       }
@@ -311,8 +317,8 @@ EventRecord ReadEvent(const toml::table& event) {
   // it gives.
   for (const AmountSource& a : amounts)
     if (rt::Real48::FromDouble(a.value) != rt::Real48::FromDouble(amounts.front().value))
-      Wrong(*a.node, a.what + " says " + AmountText(rt::Real48::FromDouble(a.value)) + ", but " +
-                         amounts.front().what + " says " + AmountText(rt::Real48::FromDouble(amounts.front().value)));
+      Wrong(*a.node, a.what + " says " + AmountText(rt::Real48::FromDouble(a.value)) + ", but " + amounts.front().what +
+                         " says " + AmountText(rt::Real48::FromDouble(amounts.front().value)));
   if (bytes) r.Amount = *bytes;
   else if (!amounts.empty()) r.Amount = rt::Real48::FromDouble(amounts.front().value);
   if (!directionGiven && NeedsDirection(r)) {
@@ -369,7 +375,8 @@ void ReadPiece(std::string_view piece, bool first, bool moreFollow, uint64_t& co
       Wrong(key.source(), "unknown key " + Quoted(key.str()) + "; the text holds [[event]] tables only");
     const toml::array* events = value.as_array();
     if (!events) Wrong(value, "event is an array of tables: [[event]]");
-    if (first && moreFollow) Wrong(key.source(), "event is given as an array here and as [[event]] below; give each event as [[event]]");
+    if (first && moreFollow)
+      Wrong(key.source(), "event is given as an array here and as [[event]] below; give each event as [[event]]");
     for (const toml::node& element : *events) {
       const auto* event = element.as_table();
       if (!event) Wrong(element, "each event is a table: [[event]]");
@@ -445,9 +452,7 @@ void EventTextReader::ReadWholeTables(bool atEnd) {
       const int line = int(e.source().begin.line);
       mistake_ = TextFormMistake{line + linesBefore, int(e.source().begin.column),
                                  std::string(e.description()) + DecimalCommaHint(LineOf(part, line))};
-    } catch (const Mistake& m) {
-      mistake_ = TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what};
-    }
+    } catch (const Mistake& m) { mistake_ = TextFormMistake{int(m.at.line) + linesBefore, int(m.at.column), m.what}; }
     first_ = false;
   }
   pieces.erase(pieces.begin(), pieces.begin() + std::ptrdiff_t(read));

@@ -1,7 +1,6 @@
-#include "editor/text_form.h"
-
 #include <string>
 
+#include "editor/text_form.h"
 
 namespace editor {
 
@@ -73,8 +72,7 @@ void ScanPlain(EventTextScan& s, char c) {
     return;
   }
   // A byte order mark before the first line is no key.
-  if (s.at < 3 && uint8_t(c) == uint8_t("\xEF\xBB\xBF"[s.at]))
-    return;
+  if (s.at < 3 && uint8_t(c) == uint8_t("\xEF\xBB\xBF"[s.at])) return;
   const bool lineStart = s.lineStart;
   s.lineStart = false;
   if (s.header) {
@@ -139,8 +137,7 @@ void TableTooLong(EventTextScan& s) {
   const std::string within = " does not end within " + std::to_string(MaxTextTableBytes / 1024) + " KiB";
   if (s.in == MultiBasic || s.in == MultiLiteral)
     return ScanMistake(s, s.stringLine, s.stringColumn,
-                       std::string("the string opened here with ") + (s.in == MultiBasic ? "\"\"\"" : "'''") +
-                           within);
+                       std::string("the string opened here with ") + (s.in == MultiBasic ? "\"\"\"" : "'''") + within);
   if (!s.nesting.empty())
     return ScanMistake(s, s.openLine, s.openColumn,
                        std::string(s.nesting.front() == '[' ? "the array opened here" : "the table opened here") +
@@ -156,8 +153,9 @@ void ScanByte(EventTextScan& s, char c) {
   if ((uint8_t(c) & 0xC0) != 0x80 || s.column == 0) ++s.column;  // a stray continuation byte opens a line too
   if (s.at - s.pieces.back().begin >= MaxTextTableBytes) return TableTooLong(s);
   if (s.inKey && ++s.keyBytes > MaxTextKeyBytes)
-    return ScanMistake(s, s.keyLine, s.keyColumn,
-                       "a key of more than " + std::to_string(MaxTextKeyBytes) + " bytes; the longest key here is amount_bytes");
+    return ScanMistake(
+        s, s.keyLine, s.keyColumn,
+        "a key of more than " + std::to_string(MaxTextKeyBytes) + " bytes; the longest key here is amount_bytes");
   if (s.header && s.headerKey.size() <= MaxTextKeyBytes && !(s.in == Plain && c == ']')) s.headerKey += c;
   for (bool again = true; again && !s.mistake;) {
     again = false;

@@ -1,10 +1,9 @@
-#include "editor/text_form.h"
-
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "editor/item_names.h"
+#include "editor/text_form.h"
 #include "editor/text_form_keys.h"
 
 namespace editor {

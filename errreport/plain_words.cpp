@@ -153,10 +153,8 @@ std::string PlainReportLine() {
   line += ": ";
   if (!rt::ErrorFile.empty()) line += FileAsNamed(rt::ErrorFile) + ": ";
   line += PlainWords(rt::ErrorNumber, rt::ErrorFile);
-  if (IsDosError(rt::ErrorNumber))
-    line += " (DOS error " + std::to_string(rt::ErrorNumber) + ")";
-  else
-    line += " (run-time error " + std::to_string(rt::ErrorNumber) + " at " + rt::AddressText(rt::ErrorAddress) + ")";
+  if (IsDosError(rt::ErrorNumber)) line += " (DOS error " + std::to_string(rt::ErrorNumber) + ")";
+  else line += " (run-time error " + std::to_string(rt::ErrorNumber) + " at " + rt::AddressText(rt::ErrorAddress) + ")";
   return line;
 }
 

@@ -46,9 +46,7 @@ std::string BracketedMessage(std::string_view message) {
   return std::string(1, c.OpenBracket) + " " + std::string(message) + " " + std::string(1, c.CloseBracket);
 }
 
-std::string AddressLine() {
-  return ReporterConfig.AddressLabel.str() + " " + rt::AddressText(rt::ErrorAddress);
-}
+std::string AddressLine() { return ReporterConfig.AddressLabel.str() + " " + rt::AddressText(rt::ErrorAddress); }
 
 void WaitForAnyKey() {
   multitask::DetectMultitasker();

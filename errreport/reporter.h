@@ -29,14 +29,16 @@ constexpr uint8_t LayoutCentred = 3;
 
 // Positions in FrameChars.
 enum FrameChar : uint8_t {
+  // clang-format off
   FrameLeft, FrameRight, FrameTop, FrameBottom, FrameTopLeft, FrameTopRight, FrameBottomLeft, FrameBottomRight
 };
+// clang-format on
 
 // The settings of the report, plain data the program assigns at start-up.
 struct ReporterSettings {
-  ColourPair BannerColour;   // class-and-number line and banner
-  ColourPair MessageColour;  // message line and address line
-  ColourPair FrameColour;    // the boxed layout's frame and its inside
+  ColourPair BannerColour;         // class-and-number line and banner
+  ColourPair MessageColour;        // message line and address line
+  ColourPair FrameColour;          // the boxed layout's frame and its inside
   rt::ShortString<80> ExtraLine1;  // above the frame
   rt::ShortString<80> ExtraLine2;  // first footer line
   rt::ShortString<80> ExtraLine3;  // second footer line

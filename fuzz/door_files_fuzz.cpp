@@ -48,7 +48,8 @@ void DropFile(const std::string& bytes) {
   try {
     door::ReadDropFile();
   } catch (const rt::ProgramEnd& end) {
-    FUZZ_CHECK(end.code == 0 && bytes.size() < door::DropFileSize, "a drop file refused with " + std::to_string(end.code));
+    FUZZ_CHECK(end.code == 0 && bytes.size() < door::DropFileSize,
+               "a drop file refused with " + std::to_string(end.code));
     return;
   }
   FUZZ_CHECK(bytes.size() >= door::DropFileSize, "a short drop file read");
@@ -86,7 +87,8 @@ void Language(const std::string& bytes) {
   FUZZ_CHECK(2u * door::LanguageCount <= bytes.size(), "more texts counted than the file has words for");
   for (uint16_t k = 0; k <= std::min<uint16_t>(uint16_t(door::LanguageCount + 2), 400); ++k) {
     const std::string text = door::GetLangString(k);
-    FUZZ_CHECK(text.size() <= std::max(bytes.size() + 16, door::BuiltInText(k).size() + 16), "a text longer than the file");
+    FUZZ_CHECK(text.size() <= std::max(bytes.size() + 16, door::BuiltInText(k).size() + 16),
+               "a text longer than the file");
   }
   door::CloseLanguageFile();
 }
@@ -110,7 +112,8 @@ void UserOn(fuzzsupport::ByteReader& in) {
   const std::size_t from = door::UserOnIndex * door::UserOnRecordSize, to = from + door::UserOnRecordSize;
   FUZZ_CHECK(back.size() >= std::min(bytes.size(), to), "UserOn.BBS lost records");
   for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (i < from || i >= to) FUZZ_CHECK(back[i] == bytes[i], "byte " + std::to_string(i) + " of another node's record changed");
+    if (i < from || i >= to)
+      FUZZ_CHECK(back[i] == bytes[i], "byte " + std::to_string(i) + " of another node's record changed");
 }
 
 void Display(fuzzsupport::ByteReader& in) {
@@ -134,7 +137,8 @@ void Display(fuzzsupport::ByteReader& in) {
   fs::remove(Dir().hostFile(std::string("NEWS") + ext));
   if (result == -1) return;
   const bool stop = result > door::TextDeclined && stopKeys.find(char(result)) != std::string::npos;
-  FUZZ_CHECK(result == door::TextShown || result == door::TextDeclined || stop, "a result beyond the defined ones: " + std::to_string(result));
+  FUZZ_CHECK(result == door::TextShown || result == door::TextDeclined || stop,
+             "a result beyond the defined ones: " + std::to_string(result));
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ void CheckScanInParts(const std::string& text, std::size_t cut) {
   editor::ScanEventText(parts, std::string_view(text).substr(0, cut));
   editor::ScanEventText(parts, std::string_view(text).substr(cut));
   FUZZ_CHECK(whole.events == parts.events, "another number of tables in parts");
-  FUZZ_CHECK(bool(whole.mistake) == bool(parts.mistake) &&
-                 (!whole.mistake || Where(*whole.mistake) == Where(*parts.mistake)),
-             "the scan in parts found something else");
+  FUZZ_CHECK(
+      bool(whole.mistake) == bool(parts.mistake) && (!whole.mistake || Where(*whole.mistake) == Where(*parts.mistake)),
+      "the scan in parts found something else");
 }
 
 // The reader fed in two parts hands over the same records and finds the
@@ -67,7 +67,8 @@ void CheckText(const std::string& text, std::size_t cut) {
     int lines = 1;
     for (char c : text) lines += c == '\n';
     FUZZ_CHECK(got.records.empty(), "records beside a mistake");
-    FUZZ_CHECK(got.mistake->line >= 1 && got.mistake->line <= lines, "a mistake outside the text: " + Where(*got.mistake));
+    FUZZ_CHECK(got.mistake->line >= 1 && got.mistake->line <= lines,
+               "a mistake outside the text: " + Where(*got.mistake));
     FUZZ_CHECK(got.mistake->column >= 1, "a mistake before its line: " + Where(*got.mistake));
     FUZZ_CHECK(!got.mistake->what.empty(), "a mistake without words");
     return;

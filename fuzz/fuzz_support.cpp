@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "platform/dos/dos_files.h"
+#include "platform/drivers/multitasker_probes.h"
 #include "platform/host/headless.h"
 #include "platform/machine.h"
-#include "platform/drivers/multitasker_probes.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
 #include "runtime/program_end.h"

@@ -45,7 +45,7 @@ const testsupport::TempDir& Scratch();
 
 }  // namespace fuzzsupport
 
-#define FUZZ_CHECK(condition, what) \
-  do { \
+#define FUZZ_CHECK(condition, what)                                                                   \
+  do {                                                                                                \
     if (!(condition)) ::fuzzsupport::Fail(__FILE__, __LINE__, std::string(#condition ": ") + (what)); \
   } while (0)

@@ -35,8 +35,7 @@ void CheckPending(const InputDecoder& d, uint64_t now) {
   int due = platform::InputDeadlineMs(d, now);
   if (d.pendingLength == 0 || d.pending[0] != 0x1b)
     FUZZ_CHECK(due == -1, "a deadline without an escape sequence pending");
-  else
-    FUZZ_CHECK(due >= 0 && due <= d.escPauseMs, "a deadline beyond the pause: " + std::to_string(due));
+  else FUZZ_CHECK(due >= 0 && due <= d.escPauseMs, "a deadline beyond the pause: " + std::to_string(due));
 }
 
 // After the pause nothing stays: the decoder reads an arrow and a letter

@@ -59,7 +59,8 @@ void CheckAnalysis(const std::string& name, uint16_t options) {
   }
   FUZZ_CHECK((r & ~0x7F3F) == 0, "flags beyond the defined ones: " + std::to_string(r));
   FUZZ_CHECK(full == drive + dir + file + ext, "the full path is not its parts: " + full);
-  FUZZ_CHECK(drive.size() == 2 && drive[1] == ':' && drive[0] >= 0x41 && drive[0] <= 0x60, "a drive of another form: " + drive);
+  FUZZ_CHECK(drive.size() == 2 && drive[1] == ':' && drive[0] >= 0x41 && drive[0] <= 0x60,
+             "a drive of another form: " + drive);
   FUZZ_CHECK(!dir.empty() && dir.front() == '\\' && dir.back() == '\\', "a directory of another form: " + dir);
   FUZZ_CHECK(file.size() <= 8, "a file name of " + std::to_string(file.size()) + " characters");
   FUZZ_CHECK(ext.empty() || (ext[0] == '.' && ext.size() <= 4), "an extension of another form: " + ext);
@@ -74,7 +75,8 @@ void CheckAnalysis(const std::string& name, uint16_t options) {
 
 void CheckFinding(std::string name) {
   const int16_t kind = launcher::FindProgram(name);
-  FUZZ_CHECK(kind >= launcher::NoInterpreter && kind <= launcher::Interpreter, "a kind beyond the defined ones: " + std::to_string(kind));
+  FUZZ_CHECK(kind >= launcher::NoInterpreter && kind <= launcher::Interpreter,
+             "a kind beyond the defined ones: " + std::to_string(kind));
   if (kind != launcher::DirectProgram && kind != launcher::BatchFile) return;
   FUZZ_CHECK(launcher::IsExistingFile(name), "found a program that is no file: " + name);
   const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of('\\');
@@ -98,7 +100,9 @@ void CheckRedirections(std::string parameters) {
     FUZZ_CHECK(!stored.empty(), "an empty redirection name kept");
     for (char c : stored) FUZZ_CHECK(!launcher::IsDelimiter(c), "a name with a delimiter: " + stored);
   }
+  // clang-format off
   if (ok) FUZZ_CHECK(parameters.find_first_of("<>") == std::string::npos, "a redirection left in the parameters: " + parameters);
+  // clang-format on
   launcher::FreeRedirections(names);
   FUZZ_CHECK(rt::MemAvail() == heap, "heap memory not given back");
 }

@@ -7,8 +7,8 @@
 #include "door/door_core.h"
 #include "door/line_input.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host/headless.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 
@@ -21,7 +21,7 @@ bool Control(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 rt::CharSet ReadSet(fuzzsupport::ByteReader& in) {
   rt::CharSet set;
   switch (in.Below(5)) {
-    case 0: set = rt::CharSet::Range(32, 255); break;  // what the editor's fields take
+    case 0: set = rt::CharSet::Range(32, 255); break;        // what the editor's fields take
     case 1: set = rt::CharSet::Of("\x01\x02\r\x1b"); break;  // what ends them
     case 2: set = rt::CharSet::Range('0', '9'); break;
     case 3: set = rt::CharSet::Range(0, 255); break;
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   if (returned) FUZZ_CHECK(terminators.Has(code), "ended with a code that is no terminator: " + std::to_string(code));
-  FUZZ_CHECK(text.size() <= maxLen, "a text of " + std::to_string(text.size()) + " in a field of " + std::to_string(maxLen));
+  FUZZ_CHECK(text.size() <= maxLen,
+             "a text of " + std::to_string(text.size()) + " in a field of " + std::to_string(maxLen));
   for (int c = 0; c < 256; ++c) {
     bool may = allowed.Has(uint8_t(c)) && !(door::RefuseBacktick && c == '`');
     if (!may) FUZZ_CHECK(Count(text, char(c)) <= Count(started, char(c)), "took character " + std::to_string(c));
@@ -112,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       const std::size_t i = std::size_t(col - (x - 1));
       const char want = i < text.size() ? text[i] : pad;
-      FUZZ_CHECK(platform::TextMemory[at] == uint8_t(want), "field column " + std::to_string(i + 1) + " shows another character");
+      FUZZ_CHECK(platform::TextMemory[at] == uint8_t(want),
+                 "field column " + std::to_string(i + 1) + " shows another character");
       FUZZ_CHECK(platform::TextMemory[at + 1] == attr, "field column " + std::to_string(i + 1) + " in another colour");
     }
   FUZZ_CHECK(rt::WhereY() == y, "the cursor left the field's row");

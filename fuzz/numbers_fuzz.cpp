@@ -44,9 +44,7 @@ template <typename F>
 int ErrorOf(F f) {
   try {
     f();
-  } catch (const rt::ProgramEnd& end) {
-    return end.code;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.code; }
   return 0;
 }
 
@@ -69,15 +67,16 @@ void CheckReal(const rt::Real48& r) {
   // What the view writes of it.
   const std::string cash = editor::CashText(r);
   FUZZ_CHECK(!cash.empty() && cash.size() <= 18, "a cash text of " + std::to_string(cash.size()) + " characters");
-  FUZZ_CHECK(ReadsAs(cash, value, 0.005 + std::fabs(value) * 1e-10), "cash text " + cash + " reads back as another number");
+  FUZZ_CHECK(ReadsAs(cash, value, 0.005 + std::fabs(value) * 1e-10),
+             "cash text " + cash + " reads back as another number");
   const std::string quantity = editor::QuantityText(r);
-  FUZZ_CHECK(!quantity.empty() && quantity.size() <= 18, "a quantity text of " + std::to_string(quantity.size()) + " characters");
-  if (quantity == "ALLES")
-    FUZZ_CHECK(value == 99999.0, "ALLES for " + std::to_string(value));
+  FUZZ_CHECK(!quantity.empty() && quantity.size() <= 18,
+             "a quantity text of " + std::to_string(quantity.size()) + " characters");
+  if (quantity == "ALLES") FUZZ_CHECK(value == 99999.0, "ALLES for " + std::to_string(value));
   else if (quantity.find('E') != std::string::npos)  // beyond 32 bits: the scientific form
-    FUZZ_CHECK(ReadsAs(quantity, value, std::fabs(value) * 1e-10), "quantity text " + quantity + " reads back as another number");
-  else
-    FUZZ_CHECK(ReadsAs(quantity, std::round(value), 0), "quantity text " + quantity + " is not the rounded amount");
+    FUZZ_CHECK(ReadsAs(quantity, value, std::fabs(value) * 1e-10),
+               "quantity text " + quantity + " reads back as another number");
+  else FUZZ_CHECK(ReadsAs(quantity, std::round(value), 0), "quantity text " + quantity + " is not the rounded amount");
 }
 
 void CheckDouble(double d) {
@@ -179,7 +178,8 @@ void CheckFields(fuzzsupport::ByteReader& in) {
   const double value = (double(raw % 1000000) + cents / 100.0) * (negative ? -1 : 1);
   const rt::Real48 amount = Typed(decimal, [&] { return editor::InputReal(width); });
   if (decimal.size() <= width)
-    FUZZ_CHECK(std::fabs(amount.ToDouble() - value) <= HalfUnit(value) + std::fabs(value) * 1e-15, decimal + " typed became " + std::to_string(amount.ToDouble()));
+    FUZZ_CHECK(std::fabs(amount.ToDouble() - value) <= HalfUnit(value) + std::fabs(value) * 1e-15,
+               decimal + " typed became " + std::to_string(amount.ToDouble()));
 
   // Any text: a field never ends the program, and gives a number the
   // conversion of the text it shows gives, or 0.
@@ -190,7 +190,8 @@ void CheckFields(fuzzsupport::ByteReader& in) {
     if (c == ',') c = '.';
   double parsed;
   rt::ValReal(shown, parsed, code);
-  FUZZ_CHECK(any == rt::Real48::FromDouble(code == 0 ? parsed : 0.0), "the field gave another number than its text: " + shown);
+  FUZZ_CHECK(any == rt::Real48::FromDouble(code == 0 ? parsed : 0.0),
+             "the field gave another number than its text: " + shown);
   Typed(text, [&] { return editor::InputInteger(width); });
 }
 

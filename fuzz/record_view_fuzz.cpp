@@ -27,6 +27,7 @@ struct Area {
   uint8_t colours[2];
 };
 constexpr Area kAreas[] = {
+    // clang-format off
     {4, 16, 25, {Attr(14, 7), Attr(14, 7)}},   // the box's edge or the mark
     {6, 6, 75, {Attr(15, 4), Attr(11, 4)}},    // the eight text lines
     {7, 6, 75, {Attr(15, 4), Attr(11, 4)}},
@@ -44,6 +45,7 @@ constexpr Area kAreas[] = {
     {19, 60, 79, {Attr(14, 1), Attr(1, 1)}},
     {20, 60, 79, {Attr(14, 1), Attr(1, 1)}},
 };
+// clang-format on
 
 // The area of each cell, or nothing for cells the view must leave alone.
 const std::array<const Area*, platform::ScreenCols * platform::ScreenRows>& AreaMap() {
@@ -56,10 +58,13 @@ const std::array<const Area*, platform::ScreenCols * platform::ScreenRows>& Area
   return map;
 }
 
+// clang-format off
 std::string Screen() { return std::string(reinterpret_cast<const char*>(platform::TextMemory), platform::TextMemorySize); }
 
+// clang-format on
 std::string Where(std::size_t cell) {
-  return " at " + std::to_string(cell % platform::ScreenCols + 1) + "," + std::to_string(cell / platform::ScreenCols + 1);
+  return " at " + std::to_string(cell % platform::ScreenCols + 1) + "," +
+         std::to_string(cell / platform::ScreenCols + 1);
 }
 
 void CheckView(const std::string& mainScreen, int32_t n) {

@@ -6,10 +6,10 @@
 // a "~" ends a key sequence, so that the next keys arrive as typed -- unless the caller broke the
 // protocol so that nothing more can be read, when the door hangs up.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,8 +66,7 @@ bool Connect(int& caller, int& doorEnd) {
 // What the door sent the caller is read and dropped, so its sends never wait.
 void DropWhatTheCallerGot(int caller) {
   char buf[4096];
-  while (read(caller, buf, sizeof buf) > 0) {
-  }
+  while (read(caller, buf, sizeof buf) > 0) {}
 }
 
 int Unread(int fd) {
@@ -92,7 +91,8 @@ std::string Deliver(int caller, const std::string& bytes) {
     DropWhatTheCallerGot(caller);
     bool any = false;
     while (door::DoorKeyPressed()) {
-      FUZZ_CHECK(door::RemoteKeys.size() <= 252, "the door's key buffer holds " + std::to_string(door::RemoteKeys.size()));
+      FUZZ_CHECK(door::RemoteKeys.size() <= 252,
+                 "the door's key buffer holds " + std::to_string(door::RemoteKeys.size()));
       keys += door::DoorReadKey();
       any = true;
     }
@@ -160,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   door::RemoteMode = false;
   platform::FossilDetach();
   close(caller);
-  FUZZ_CHECK(OpenDescriptors() == descriptors, "descriptors left open: " + std::to_string(OpenDescriptors() - descriptors));
+  FUZZ_CHECK(OpenDescriptors() == descriptors,
+             "descriptors left open: " + std::to_string(OpenDescriptors() - descriptors));
   return 0;
 }

@@ -14,10 +14,10 @@
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
-#include "platform/drivers/ems.h"
-#include "platform/machine.h"
 #include "platform/dos/psp.h"
+#include "platform/drivers/ems.h"
 #include "platform/drivers/xms.h"
+#include "platform/machine.h"
 #include "runtime/heap.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const int8_t method = launcher::PrepareSwap(flags, name);
       if (method > 0) {
         const uint16_t r = launcher::SwapOut();
-        FUZZ_CHECK(r == 0 || r == 0x0501 || r == 0x0502, "a swap-out result beyond the defined ones: " + std::to_string(r));
+        FUZZ_CHECK(r == 0 || r == 0x0501 || r == 0x0502,
+                   "a swap-out result beyond the defined ones: " + std::to_string(r));
         if (r == 0) launcher::ReleaseMedium();
       }
     } else {
@@ -114,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       switch (in.Below(3)) {
         case 0: {
           // The resident area: control block, descriptor and move structure.
-          Damage(in, MemoryAt(Linear(psp, launcher::ResidentScb)), launcher::ResidentXmsMove + 16 - launcher::ResidentScb);
+          Damage(in, MemoryAt(Linear(psp, launcher::ResidentScb)),
+                 launcher::ResidentXmsMove + 16 - launcher::ResidentScb);
           break;
         }
         case 1: {

@@ -10,9 +10,9 @@
 #include "platform/dos/dos_vectors.h"
 #include "platform/dos/dos_version.h"
 #include "platform/dos/fcb.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
 #include "platform/dos/psp.h"
+#include "platform/hardware/interrupts.h"
 #include "runtime/exec.h"
 #include "runtime/files.h"
 

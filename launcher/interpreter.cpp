@@ -1,7 +1,6 @@
-#include "launcher/run_command.h"
-
 #include "launcher/find_program.h"
 #include "launcher/redirections.h"
+#include "launcher/run_command.h"
 #include "platform/machine.h"
 
 namespace launcher {

@@ -5,8 +5,8 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
 
 namespace launcher {

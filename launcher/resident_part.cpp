@@ -6,8 +6,8 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_terminate.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
+#include "platform/hardware/interrupts.h"
 
 namespace launcher {
 

@@ -79,7 +79,8 @@ uint16_t Choose(const std::string& line, bool piped) {
 
   if (word.find('.') != std::string::npos) {
     if (strutil::UpperCase(command).find(".BTM") != std::string::npos) return throughInterpreter();
-    if (word.find('\\') != std::string::npos) return Run(piped, word, parameters, kAllMedia | HiddenSwapFile | XmsFirst);
+    if (word.find('\\') != std::string::npos)
+      return Run(piped, word, parameters, kAllMedia | HiddenSwapFile | XmsFirst);
     std::string found = FindAlongPath(word);
     if (found.empty()) return throughInterpreter();
     return Run(piped, found, parameters, kAllMedia | HiddenSwapFile);

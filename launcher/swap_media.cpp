@@ -10,18 +10,18 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
-#include "platform/dos/file_identity.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/dos/dos_version.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/program_block.h"
+#include "platform/dos/psp.h"
 #include "platform/drivers/ems.h"
+#include "platform/drivers/xms.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
-#include "platform/dos/program_block.h"
-#include "platform/dos/psp.h"
-#include "platform/drivers/xms.h"
 
 namespace launcher {
 
@@ -43,7 +43,8 @@ struct Variables {
 };
 const Variables& Vars() {
   static const Variables v{platform::ReserveDataBytes(ScbSize), platform::ReserveDataBytes(BdSize),
-                           platform::ReserveDataBytes(BdSize), platform::ReserveDataBytes(platform::XmsMoveStructureSize)};
+                           platform::ReserveDataBytes(BdSize),
+                           platform::ReserveDataBytes(platform::XmsMoveStructureSize)};
   return v;
 }
 uint8_t* Data(uint16_t at) { return platform::DataBytes(at); }
@@ -106,9 +107,9 @@ uint16_t Psp() { return platform::CurrentPsp(); }
 
 // Where the medium stands while the swap data is written or read.
 struct Position {
-  int32_t page = -1;     // EMS: the logical page mapped, -1 before the first
+  int32_t page = -1;  // EMS: the logical page mapped, -1 before the first
   uint16_t paragraph = 1024;
-  uint32_t offset = 0;   // XMS
+  uint32_t offset = 0;  // XMS
 };
 
 // ---- the media, each written and read through one control block ------
@@ -135,10 +136,8 @@ bool EmsTransfer(const Control& c, Position& pos, uint32_t linear, uint32_t para
     }
     uint32_t n = std::min<uint32_t>(paragraphs, 1024u - pos.paragraph);
     uint32_t frame = platform::Linear(c.Frame(), uint16_t(pos.paragraph * 16));
-    if (writing)
-      platform::MoveMemory(frame, linear, n * 16);
-    else
-      platform::MoveMemory(linear, frame, n * 16);
+    if (writing) platform::MoveMemory(frame, linear, n * 16);
+    else platform::MoveMemory(linear, frame, n * 16);
     pos.paragraph = uint16_t(pos.paragraph + n);
     linear += n * 16;
     paragraphs -= n;
@@ -182,9 +181,7 @@ bool FileTransfer(uint16_t handle, uint32_t linear, uint32_t paragraphs, bool wr
 
 void Release(const Control& c, int8_t method) {
   switch (method) {
-    case SwapEms:
-      platform::Int67_45_Release(c.Handle());
-      break;
+    case SwapEms: platform::Int67_45_Release(c.Handle()); break;
     case SwapXms: {
       platform::Registers r;
       r.ax = 0x0A00;
@@ -196,8 +193,7 @@ void Release(const Control& c, int8_t method) {
       if (c.Handle() != FileHandleClosed) platform::Int21_3E_Close(c.Handle());
       DeleteSwapFile(c.FileName());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -332,8 +328,7 @@ void ChooseSwapFile(uint16_t& SwapFlags, std::string& SwapFileName) {
     return;
   }
   std::string name = (dir + "$$AAAAAA.AAA").substr(0, 81);
-  while (IsExistingFile(name) && NextSwapFileName(name)) {
-  }
+  while (IsExistingFile(name) && NextSwapFileName(name)) {}
   SwapFileName = name;
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/dos/dos_idle.h"
 #include "platform/dos/dos_version.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
 
@@ -61,12 +61,14 @@ struct Test {
   uint16_t kind;
 };
 constexpr Test DetectionOrder[] = {
+    // clang-format off
     {IsDesqview226, KindDesqview},         {HasTopViewInterface, KindTopView},
     {IsWindowsRealOrStandard, KindWindowsRealOrStandard},
     {AnswersF400, KindF400Host},           {IsWindowsEnhanced, KindWindowsEnhanced},
     {IsWindows386, KindWindows386},        {HasTaskSwitcher, KindTaskSwitcher},
     {IsOs2, KindOs2},
 };
+// clang-format on
 }  // namespace
 
 void DetectMultitasker() {
@@ -83,27 +85,18 @@ void ReleaseTimeSlice() {
   switch (MultitaskerKind) {
     case KindPlainDos:
     case KindOs2:
-    case KindTaskSwitcher:
-      platform::Int28_Idle();
-      break;
-    case KindDesqview:
-      platform::Int15_1000();
-      break;
+    case KindTaskSwitcher: platform::Int28_Idle(); break;
+    case KindDesqview: platform::Int15_1000(); break;
     case KindTopView:
       platform::Int15_101A();  // onto the environment's stack
       platform::Int15_1000();
       platform::Int15_1025();  // and back
       break;
-    case KindF400Host:
-      platform::IntF4();
-      break;
+    case KindF400Host: platform::IntF4(); break;
     case KindWindowsEnhanced:
     case KindWindows386:
-    case KindWindowsRealOrStandard:
-      platform::Int2F_1680();
-      break;
-    default:
-      break;  // an unknown kind has no release call
+    case KindWindowsRealOrStandard: platform::Int2F_1680(); break;
+    default: break;  // an unknown kind has no release call
   }
 }
 

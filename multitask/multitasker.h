@@ -9,12 +9,12 @@ namespace multitask {
 extern uint16_t MultitaskerKind;
 
 constexpr uint16_t KindPlainDos = 0;
-constexpr uint16_t KindDesqview = 1;     // 2.26 or later
-constexpr uint16_t KindTopView = 2;      // the TopView interface (also older DESQview)
+constexpr uint16_t KindDesqview = 1;  // 2.26 or later
+constexpr uint16_t KindTopView = 2;   // the TopView interface (also older DESQview)
 constexpr uint16_t KindOs2 = 3;
-constexpr uint16_t KindF400Host = 4;     // answers interrupt 21h function F400h
+constexpr uint16_t KindF400Host = 4;         // answers interrupt 21h function F400h
 constexpr uint16_t KindWindowsEnhanced = 5;  // 386 enhanced mode, 3.0 or later
-constexpr uint16_t KindWindows386 = 6;   // Windows/386 2.x
+constexpr uint16_t KindWindows386 = 6;       // Windows/386 2.x
 constexpr uint16_t KindTaskSwitcher = 7;
 constexpr uint16_t KindWindowsRealOrStandard = 8;
 

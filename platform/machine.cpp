@@ -33,7 +33,8 @@ namespace platform {
 // the program's block, each behind its control block: the least memory a
 // profile may name.
 static_assert(LeastConventionalKb ==
-              (DosBlockSegment + DosBlockParagraphs + 1 + 1 + MaxEnvironmentBytes / 16 + 1 + ProgramParagraphs + 63) / 64);
+              (DosBlockSegment + DosBlockParagraphs + 1 + 1 + MaxEnvironmentBytes / 16 + 1 + ProgramParagraphs + 63) /
+                  64);
 
 namespace {
 bool poweredOn = false;
@@ -57,14 +58,16 @@ struct Part {
   void (*powerOn)(const MachineProfile& profile);
 };
 const Part parts[] = {
-    {"profiles", [](const MachineProfile& p) {
+    {"profiles",
+     [](const MachineProfile& p) {
        SetEnvironmentProfile(ProfilePlainDos());
        SetMachineProfile(p);
      }},
     {"memory", [](const MachineProfile&) { ClearMemory(); }},
     // The record of issued interrupts is the tests' instrument, not the
     // machine's: it stays as they set it.
-    {"interrupts", [](const MachineProfile&) {
+    {"interrupts",
+     [](const MachineProfile&) {
        ForgetRoutines();
        InitVectors();
      }},
@@ -72,11 +75,13 @@ const Part parts[] = {
     {"presenter timing", [](const MachineProfile&) { ResetPresenterTiming(); }},
     {"video", [](const MachineProfile&) { ResetVideo(); }},
     {"vga", [](const MachineProfile&) { ResetVga(); }},
-    {"keyboard", [](const MachineProfile&) {
+    {"keyboard",
+     [](const MachineProfile&) {
        FlushKeyboard();
        SetKeyWaitHook(nullptr);
      }},
-    {"conventional memory", [](const MachineProfile& p) {
+    {"conventional memory",
+     [](const MachineProfile& p) {
        InitConventionalMemory(p.conventionalKb);
        SetCurrentPsp(OwnerDos);
      }},
@@ -100,24 +105,11 @@ const Part parts[] = {
 // string utilities, the door library, the launcher, the error reporter),
 // the program last.
 constexpr std::string_view moduleOrder[] = {
-    "runtime/program_end",
-    "runtime/heap",
-    "runtime/console",
-    "runtime/files",
-    "strutil/fast_write",
-    "strutil/startup",
-    "multitask/multitasker",
-    "door/door_core",
-    "door/line_input",
-    "door/node_lock",
-    "launcher/interpreter",
-    "launcher/run_command",
-    "launcher/path_analysis",
-    "launcher/swap_media",
-    "errreport/reporter",
-    "errreport/plain_words",
-    "editor/event_file",
-    "editor/main_loop",
+    "runtime/program_end",    "runtime/heap",        "runtime/console",       "runtime/files",
+    "strutil/fast_write",     "strutil/startup",     "multitask/multitasker", "door/door_core",
+    "door/line_input",        "door/node_lock",      "launcher/interpreter",  "launcher/run_command",
+    "launcher/path_analysis", "launcher/swap_media", "errreport/reporter",    "errreport/plain_words",
+    "editor/event_file",      "editor/main_loop",
 };
 
 struct Hook {

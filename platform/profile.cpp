@@ -112,10 +112,8 @@ bool MachineProfileFromHost(MachineProfile& profile, std::string& message) {
   const char* text = std::getenv("DOSPC");
   std::string bad, why;
   if (!text || ParseMachineProfile(text, profile, bad, &why)) return true;
-  if (why.empty())
-    message = "DOSPC: unknown or malformed entry \"" + bad + "\"";
-  else
-    message = "DOSPC: entry \"" + bad + "\": " + why;
+  if (why.empty()) message = "DOSPC: unknown or malformed entry \"" + bad + "\"";
+  else message = "DOSPC: entry \"" + bad + "\": " + why;
   return false;
 }
 

@@ -23,11 +23,11 @@ constexpr uint16_t LeastConventionalKb = 182;
 struct MachineProfile {
   uint16_t conventionalKb = 640;  // LeastConventionalKb to 640
   DosVersion dos{5, 0};
-  uint16_t emsKb = 4096;          // 0: no EMS driver
-  uint8_t emsVersion = 0x40;      // BCD, as function 46h reports it
-  uint16_t xmsKb = 16384;         // 0: no XMS driver
-  uint16_t xmsVersion = 0x0300;   // BCD, as driver function 00h reports it
-  uint16_t execMinKb = 64;        // EXEC fails with 8 below this much free memory
+  uint16_t emsKb = 4096;         // 0: no EMS driver
+  uint8_t emsVersion = 0x40;     // BCD, as function 46h reports it
+  uint16_t xmsKb = 16384;        // 0: no XMS driver
+  uint16_t xmsVersion = 0x0300;  // BCD, as driver function 00h reports it
+  uint16_t execMinKb = 64;       // EXEC fails with 8 below this much free memory
   bool operator==(const MachineProfile&) const = default;
 };
 

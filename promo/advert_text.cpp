@@ -22,8 +22,7 @@ constexpr int AdvertLengths[AdvertLineCount] = {45, 50, 29, 39, 56, 29, 21, 28};
 
 constexpr bool WellFormed(std::string_view line, std::size_t length) {
   if (line.size() != length || !line.ends_with("..........")) return false;
-  return std::all_of(line.begin(), line.end(),
-                     [](char c) { return uint8_t(c) < 128 && !(c >= 'a' && c <= 'z'); });
+  return std::all_of(line.begin(), line.end(), [](char c) { return uint8_t(c) < 128 && !(c >= 'a' && c <= 'z'); });
 }
 
 constexpr bool AllWellFormed() {

@@ -43,8 +43,7 @@ void StartUp() {
   std::memset(PaletteBuffer, 0, sizeof PaletteBuffer);
   SendPalette();
 
-  for (int y = 0; y < platform::GraphicsHeight; ++y)
-    std::memset(&GraphicsMemory[y * GraphicsWidth], y, GraphicsWidth);
+  for (int y = 0; y < platform::GraphicsHeight; ++y) std::memset(&GraphicsMemory[y * GraphicsWidth], y, GraphicsWidth);
 
   for (Bar& bar : Bars) {
     bar.Y = int16_t(Random(150) + 4);
@@ -52,9 +51,7 @@ void StartUp() {
     bar.RedMask = uint8_t(Random(2) * 255);
     bar.GreenMask = uint8_t(Random(2) * 255);
     bar.BlueMask = uint8_t(Random(2) * 255);
-    do {
-      bar.DY = int16_t(Random(6) - 3);
-    } while (bar.DY == 0);
+    do { bar.DY = int16_t(Random(6) - 3); } while (bar.DY == 0);
   }
 
   platform::OutPort(platform::PortDacWriteIndex, GreyRampFirst);

@@ -8,9 +8,9 @@
 namespace promo {
 
 struct Bar {
-  int16_t Y;           // centre row
-  int16_t DY;          // -3..2, never 0
-  uint16_t HalfWidth;  // 4..11 rows
+  int16_t Y;                             // centre row
+  int16_t DY;                            // -3..2, never 0
+  uint16_t HalfWidth;                    // 4..11 rows
   uint8_t RedMask, GreenMask, BlueMask;  // 0 or 255 each
 };
 
@@ -28,7 +28,7 @@ constexpr int BarCount = 4;
 constexpr int StarCount = 100;
 constexpr int ScrollDotCount = 641;
 constexpr int SineEntries = 361;
-constexpr int PaletteBufferSize = 598;  // 199 triplets and one byte never sent
+constexpr int PaletteBufferSize = 598;   // 199 triplets and one byte never sent
 constexpr int PaletteEntriesSent = 199;  // entries 1..199
 
 extern Bar Bars[BarCount];

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/hardware/vga.h"
 #include "platform/host/halfblock_terminal.h"
 #include "platform/host/png_capture.h"
 #include "platform/host/sdl_window.h"
-#include "platform/hardware/vga.h"
 #include "promo/capture_mode.h"
 #include "promo/intro.h"
 #include "runtime/program_end.h"

@@ -51,11 +51,10 @@ void PutChar(uint8_t ch) {
       if (col > winLeft) --col;
       break;
     case 10:
-      if (row == winBottom) ScrollWindow(); else ++row;
+      if (row == winBottom) ScrollWindow();
+      else ++row;
       break;
-    case 13:
-      col = winLeft;
-      break;
+    case 13: col = winLeft; break;
     default:
       if (DirectVideo) {
         platform::PutCell(row, col, ch, TextAttr);
@@ -66,7 +65,8 @@ void PutChar(uint8_t ch) {
       }
       if (++col > winRight) {
         col = winLeft;
-        if (row == winBottom) ScrollWindow(); else ++row;
+        if (row == winBottom) ScrollWindow();
+        else ++row;
       }
       break;
   }
@@ -81,7 +81,8 @@ void InitConsole() {
   winTop = 0;
   winRight = platform::ScreenCols - 1;
   winBottom = platform::ScreenRows - 1;
-  uint8_t attr = platform::CellAttr(CurRow() < platform::ScreenRows ? CurRow() : 0, CurCol() < platform::ScreenCols ? CurCol() : 0);
+  uint8_t attr = platform::CellAttr(CurRow() < platform::ScreenRows ? CurRow() : 0,
+                                    CurCol() < platform::ScreenCols ? CurCol() : 0);
   startAttr = attr & 0x7F;
   TextAttr = startAttr;
   DirectVideo = true;
@@ -112,9 +113,7 @@ void GotoXY(int x, int y) {
 int WhereX() { return CurCol() - winLeft + 1; }
 int WhereY() { return CurRow() - winTop + 1; }
 
-void TextColor(uint8_t colour) {
-  TextAttr = uint8_t((TextAttr & 0x70) | (colour & 0x0F) | (colour > 15 ? 0x80 : 0));
-}
+void TextColor(uint8_t colour) { TextAttr = uint8_t((TextAttr & 0x70) | (colour & 0x0F) | (colour > 15 ? 0x80 : 0)); }
 
 void TextBackground(uint8_t colour) { TextAttr = uint8_t((TextAttr & 0x8F) | ((colour & 7) << 4)); }
 
@@ -187,9 +186,10 @@ unsigned SoundFrequency() { return soundHz; }
 
 void Delay(unsigned ms) {
   platform::PresentNow();
-  struct timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
+  struct timespec ts {
+    time_t(ms / 1000), long(ms % 1000) * 1000000L
+  };
+  while (nanosleep(&ts, &ts) != 0) {}
 }
 
 }  // namespace rt

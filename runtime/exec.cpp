@@ -3,9 +3,9 @@
 #include "platform/dos/dos_exec.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_vectors.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
 #include "platform/dos/psp.h"
+#include "platform/hardware/interrupts.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 
@@ -27,8 +27,10 @@ const ExecVariables& Vars() {
   return v;
 }
 
+// clang-format off
 void Blank(uint16_t offset, uint16_t size) { platform::FillMemory(platform::Linear(platform::DataAddress(offset)), 0, size); }
 
+// clang-format on
 // Paragraphs from the PSP up to a point of the heap.
 uint16_t ParagraphsUpTo(platform::FarPtr p) {
   uint32_t from = platform::Linear(platform::CurrentPsp(), 0);

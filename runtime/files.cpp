@@ -259,9 +259,7 @@ void Open(File& f, uint16_t recSize, OpenHow how, const void* caller) {
 }
 }  // namespace
 
-File::~File() {
-  WriteWaiting(*this);
-}
+File::~File() { WriteWaiting(*this); }
 
 void WriteWaitingData() {
   while (!WaitingFiles().empty()) WriteWaiting(*WaitingFiles().back());
@@ -530,8 +528,7 @@ RT_ENTRY void ReplaceHeld(File& f, std::string_view target, File& held, const pl
   if (Skip(at)) return;
   if (!f.assigned) return Fail(NotAssigned, at, f.name);
   if (!IsOpen(f) || !IsOpen(held)) return Fail(NotOpen, at, f.name);
-  platform::DosResult r =
-      platform::ReplaceHeldFile(f.name, target, uint16_t(f.handle), uint16_t(held.handle), stamp);
+  platform::DosResult r = platform::ReplaceHeldFile(f.name, target, uint16_t(f.handle), uint16_t(held.handle), stamp);
   if (!r.ok()) return Fail(r.error, at, f.name);
   f.name = std::string(target);
 }

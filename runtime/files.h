@@ -51,17 +51,17 @@ enum class FileState : uint8_t { Closed, Input, Output, InOut };
 // The buffer of a file that is read or written straight on (files.cpp).
 struct FileBuffer {
   std::unique_ptr<uint8_t[]> bytes;
-  uint32_t start = 0;       // file offset of bytes[0]
-  uint32_t length = 0;      // bytes read ahead, or waiting to be written
-  bool waiting = false;     // the bytes wait to be written at start
-  uint32_t pos = 0;         // where the program stands
-  uint32_t handlePos = 0;   // where the DOS handle stands, when known
+  uint32_t start = 0;      // file offset of bytes[0]
+  uint32_t length = 0;     // bytes read ahead, or waiting to be written
+  bool waiting = false;    // the bytes wait to be written at start
+  uint32_t pos = 0;        // where the program stands
+  uint32_t handlePos = 0;  // where the DOS handle stands, when known
   bool handleKnown = false;
   uint32_t lastEnd = UINT32_MAX;  // end of the last transfer
   bool lastWasWrite = false;
-  uint32_t piece = 0;             // size of the next straight-on transfer
-  uint32_t sinceWriteBack = 0;    // written on since the disk was last asked to take it
-  uint32_t knownLength = 0;       // as the host told it
+  uint32_t piece = 0;                 // size of the next straight-on transfer
+  uint32_t sinceWriteBack = 0;        // written on since the disk was last asked to take it
+  uint32_t knownLength = 0;           // as the host told it
   uint64_t lengthStamp = UINT64_MAX;  // platform::HostWriteCount() then; MAX: none
   bool readSinceLength = false;
 };
@@ -71,7 +71,7 @@ struct FileBuffer {
 struct File {
   std::string name;  // as assigned (DOS form); empty = not assigned
   bool assigned = false;
-  int handle = -1;   // DOS handle while open
+  int handle = -1;  // DOS handle while open
   uint16_t recSize = 128;
   FileState state = FileState::Closed;
   // Writes only while the name still opens the file it opened (through a
@@ -103,7 +103,7 @@ void Seek(File& f, int32_t record);
 int32_t FilePos(File& f);
 int32_t FileSize(File& f);  // whole records; a partial last record is not counted
 bool Eof(File& f);
-void Truncate(File& f);     // cut the file at the current position
+void Truncate(File& f);  // cut the file at the current position
 // Pushes written data through to the disk (fsync on the host).
 void Flush(File& f);
 // Reads or writes count records. Without a result pointer a short read is
@@ -112,7 +112,7 @@ void Flush(File& f);
 // stored.
 void BlockRead(File& f, void* buffer, uint16_t count, uint16_t* done = nullptr);
 void BlockWrite(File& f, const void* buffer, uint16_t count, uint16_t* done = nullptr);
-void Erase(File& f);                       // the file must be closed
+void Erase(File& f);  // the file must be closed
 // Erase, only when no other program has the file open: else DOS error 32,
 // and the file stays.
 void EraseUnused(File& f);
@@ -133,6 +133,7 @@ void ReplaceHeld(File& f, std::string_view target, File& held, const platform::F
 template <class T>
 struct TypedFile : File {};
 
+// clang-format off
 template <class T> void Reset(TypedFile<T>& f) { Reset(static_cast<File&>(f), sizeof(T)); }
 template <class T> void Rewrite(TypedFile<T>& f) { Rewrite(static_cast<File&>(f), sizeof(T)); }
 template <class T> void RewriteNew(TypedFile<T>& f) { RewriteNew(static_cast<File&>(f), sizeof(T)); }
@@ -144,6 +145,7 @@ template <class T> void Read(TypedFile<T>& f, T& record) { BlockRead(f, &record,
 template <class T> void Write(TypedFile<T>& f, const T& record) { BlockWrite(f, &record, 1); }
 }  // namespace file
 
+// clang-format on
 // At the end of the program: what waits in the buffers of files still open
 // is written; errors are not reported.
 void WriteWaitingData();

@@ -45,10 +45,8 @@ void LowerTop() {
     uint32_t prev = 0;
     for (uint32_t b = Get(v.freeList); b; prev = b, b = NextOf(b)) {
       if (b + SizeOf(b) != Get(v.heapPtr)) continue;
-      if (prev)
-        WriteFree(prev, NextOf(b), SizeOf(prev));
-      else
-        Set(v.freeList, NextOf(b));
+      if (prev) WriteFree(prev, NextOf(b), SizeOf(prev));
+      else Set(v.freeList, NextOf(b));
       Set(v.heapPtr, b);
       changed = true;
       break;
@@ -86,10 +84,8 @@ platform::FarPtr GetMem(uint32_t size) {
       WriteFree(b + want, next, have - want);
       next = b + want;
     }
-    if (prev)
-      WriteFree(prev, next, SizeOf(prev));
-    else
-      Set(v.freeList, next);
+    if (prev) WriteFree(prev, next, SizeOf(prev));
+    else Set(v.freeList, next);
     return Far(b);
   }
   uint32_t top = Get(v.heapPtr);
@@ -119,10 +115,8 @@ void FreeMem(platform::FarPtr p, uint32_t size) {
     WriteFree(prev, next, SizeOf(prev) + len);
   } else {
     WriteFree(at, next, len);
-    if (prev)
-      WriteFree(prev, at, SizeOf(prev));
-    else
-      Set(v.freeList, at);
+    if (prev) WriteFree(prev, at, SizeOf(prev));
+    else Set(v.freeList, at);
   }
   LowerTop();
 }

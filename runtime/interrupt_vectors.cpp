@@ -1,8 +1,8 @@
 #include "runtime/interrupt_vectors.h"
 
 #include "platform/dos/dos_vectors.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/dos/program_block.h"
+#include "platform/hardware/interrupts.h"
 
 namespace rt {
 

@@ -8,8 +8,8 @@
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_names.h"
 #include "platform/end_line.h"
-#include "platform/machine.h"
 #include "platform/hardware/presenter.h"
+#include "platform/machine.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
@@ -102,9 +102,7 @@ int RunProgram(int argc, char** argv, void (*body)()) {
   platform::SetEndLine({});
   try {
     body();
-  } catch (const ProgramEnd& end) {
-    Ended(end);
-  } catch (const std::bad_alloc&) {
+  } catch (const ProgramEnd& end) { Ended(end); } catch (const std::bad_alloc&) {
     ErrorNumber = 203;  // heap overflow
     ErrorAddress = CodeAddress(reinterpret_cast<const void*>(&RunProgram));
   }

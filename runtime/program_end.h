@@ -31,7 +31,7 @@ std::string AddressText(uint32_t address);
 // Thrown to unwind to RunProgram; programs never catch these.
 struct ProgramEnd {
   int16_t code;
-  uint32_t address;  // 0 for Halt
+  uint32_t address;       // 0 for Halt
   std::string file = {};  // as ErrorFile
 };
 

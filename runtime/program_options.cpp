@@ -91,10 +91,13 @@ OptionChoice ChooseOption(const ProgramOptions& options, const std::vector<std::
     return refuse("takes no arguments, but was given " + Quoted(args[std::size_t(choice.operands.front())]));
   } else if (options.mostOperands > 0 && int(choice.operands.size()) > options.mostOperands) {
     // Rather than one of them silently left unused.
-    std::string why = options.mostOperands == 1 ? "takes one file name" : "takes " + std::to_string(options.mostOperands) + " file names";
+    std::string why = options.mostOperands == 1 ? "takes one file name"
+                                                : "takes " + std::to_string(options.mostOperands) + " file names";
     why += ", but was given";
+    // clang-format off
     for (std::size_t i = 0; i < choice.operands.size(); ++i)
       why += (i == 0 ? " " : i + 1 == choice.operands.size() ? " and " : ", ") + Quoted(args[std::size_t(choice.operands[i])]);
+    // clang-format on
     return refuse(why);
   }
   return choice;

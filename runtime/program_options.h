@@ -16,9 +16,9 @@ namespace rt {
 constexpr int NoOption = 0;
 
 struct ProgramOption {
-  std::string_view name;      // "--export", "-h"
-  int action;                 // several names may share one action
-  int operandCount = 0;       // operands that must follow the option
+  std::string_view name;           // "--export", "-h"
+  int action;                      // several names may share one action
+  int operandCount = 0;            // operands that must follow the option
   std::string_view operands = {};  // their names in the usage: "EVENTS.DAT"
   // Non-zero: a modifier that goes only with this action ("--force").
   int modifies = NoOption;

@@ -35,7 +35,7 @@ double Real48::ToDouble() const {
 }
 
 Real48 Real48::FromDouble(double value) {
-  if (std::isnan(value)) RunError(207);  // invalid floating-point operation
+  if (std::isnan(value)) RunError(207);   // invalid floating-point operation
   if (!FitsReal48(value)) RunError(205);  // floating-point overflow
   Real48 r;
   if (value == 0.0) return r;

@@ -44,11 +44,13 @@ struct CharSet {
   uint8_t bits[32] = {};
 
   constexpr CharSet() = default;
+  // clang-format off
   constexpr bool Has(uint8_t c) const { return (bits[c >> 3] >> (c & 7)) & 1; }
   constexpr CharSet& Add(uint8_t c) { bits[c >> 3] |= uint8_t(1u << (c & 7)); return *this; }
   constexpr CharSet& Remove(uint8_t c) { bits[c >> 3] &= uint8_t(~(1u << (c & 7))); return *this; }
   constexpr CharSet& AddRange(uint8_t from, uint8_t to) {
     for (int c = from; c <= to; ++c) Add(uint8_t(c));
+    // clang-format on
     return *this;
   }
   constexpr CharSet& AddAll(std::string_view chars) {
@@ -81,7 +83,9 @@ struct Cp437Text {
     }
     return n;
   }();
+  // clang-format off
   struct Bytes { char b[Size + 1]; };
+  // clang-format on
   static constexpr Bytes Value = [] {
     Bytes out{};
     std::size_t i = 0, n = 0;

@@ -12,13 +12,13 @@
 namespace screen {
 
 // The frame characters (CP437).
-constexpr char FrameTopLeft = char(201);      // ╔
-constexpr char FrameHorizontal = char(205);   // ═
-constexpr char FrameTopRight = char(187);     // ╗
-constexpr char FrameVertical = char(186);     // ║
-constexpr char FrameBottomLeft = char(200);   // ╚
-constexpr char FrameBottomRight = char(188);  // ╝
-constexpr char FrameDividerTop = char(203);   // ╦
+constexpr char FrameTopLeft = char(201);        // ╔
+constexpr char FrameHorizontal = char(205);     // ═
+constexpr char FrameTopRight = char(187);       // ╗
+constexpr char FrameVertical = char(186);       // ║
+constexpr char FrameBottomLeft = char(200);     // ╚
+constexpr char FrameBottomRight = char(188);    // ╝
+constexpr char FrameDividerTop = char(203);     // ╦
 constexpr char FrameDividerBottom = char(202);  // ╩
 
 // The colours of a window's shadow: light grey on black.
@@ -54,8 +54,7 @@ void WriteRepeated(char ch, int count);
 // screen and the colours are fg on bg.
 void OpenWindow(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background, std::string_view title);
 // The same with a vertical divider in the middle column.
-void OpenDividedWindow(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background,
-                       std::string_view title);
+void OpenDividedWindow(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background, std::string_view title);
 // A frame over columns x1+1..x2-1 and rows y1..y2, blanks inside, title
 // from column x1+3; not cleared before, no shadow. Callers pass y2-y1 >= 2.
 void DrawBox(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background, std::string_view title);

@@ -65,8 +65,7 @@ void OpenWindow(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t back
   Open(x1, y1, x2, y2, foreground, background, title, false);
 }
 
-void OpenDividedWindow(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background,
-                       std::string_view title) {
+void OpenDividedWindow(int x1, int y1, int x2, int y2, uint8_t foreground, uint8_t background, std::string_view title) {
   Open(x1, y1, x2, y2, foreground, background, title, true);
 }
 

@@ -36,7 +36,7 @@ std::string PadRight(std::string_view s, uint8_t width);
 // ignores the window, leaves the cursor; a row beyond 24 is run-time error 255.
 void FastWrite(uint8_t x, uint8_t y, std::string_view s);
 
-std::string DateString();                                   // "MM-DD-YY"
+std::string DateString();                                       // "MM-DD-YY"
 std::string TimeString(bool withSeconds, bool withHundredths);  // "HH:MM[:SS][.hh]"
 
 char LastChar(std::string_view s);  // character 0 for the empty string

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/bios/video_services.h"
-#include "platform/host/terminal.h"
 #include "platform/hardware/video.h"
+#include "platform/host/terminal.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "runtime/text.h"

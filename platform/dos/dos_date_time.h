@@ -5,8 +5,10 @@
 
 namespace platform {
 
+// clang-format off
 struct DosDate { uint16_t year; uint8_t month, day, dayOfWeek; };  // dayOfWeek 0 = Sunday
 struct DosTime { uint8_t hour, minute, second, hundredths; };
+// clang-format on
 
 DosDate Int21_2A_GetDate();
 DosTime Int21_2C_GetTime();

@@ -12,10 +12,12 @@ struct Named {
   DosDevice device;
 };
 constexpr Named Devices[] = {
+    // clang-format off
     {"NUL", DosDevice::Nul},   {"CON", DosDevice::Con},   {"AUX", DosDevice::Aux},   {"PRN", DosDevice::Prn},
     {"COM1", DosDevice::Aux},  {"COM2", DosDevice::Aux},  {"COM3", DosDevice::Aux},  {"COM4", DosDevice::Aux},
     {"LPT1", DosDevice::Prn},  {"LPT2", DosDevice::Prn},  {"LPT3", DosDevice::Prn},
 };
+// clang-format on
 }  // namespace
 
 DosDevice DeviceOfComponent(std::string_view component) {

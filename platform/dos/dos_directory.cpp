@@ -168,8 +168,7 @@ DosResult Replace(std::string_view oldName, std::string_view newName, const std:
   // Both must be plain files: a link in the target's place would be
   // replaced instead of the file it leads to (callers resolve it first),
   // and a pipe or a device is no file to replace.
-  if (!IsPlainHostFile(from.host) || (to.exists && !IsPlainHostFile(to.host)))
-    return DosFail(DosError::AccessDenied);
+  if (!IsPlainHostFile(from.host) || (to.exists && !IsPlainHostFile(to.host))) return DosFail(DosError::AccessDenied);
   if (to.exists && (HostAttributes(to.host) & AttrReadOnly)) return DosFail(DosError::AccessDenied);
   // Owner and rights are set on the file itself, through a descriptor,
   // never through a name that could lead elsewhere meanwhile.
@@ -263,7 +262,7 @@ DosResult Int21_3A_RemoveDir(std::string_view name) {
   if (SameFile(IdentityOfHostName(p.host), IdentityOfHostName("."))) return DosFail(DosError::CurrentDirectory);
   if (rmdir(p.host.c_str()) != 0)
     return DosFail(errno == ENOTEMPTY || errno == EEXIST ? DosError::AccessDenied
-                                                          : DosErrorFromErrno(errno, DosError::PathNotFound));
+                                                         : DosErrorFromErrno(errno, DosError::PathNotFound));
   ForgetAttributes(p.host);
   return DosOk();
 }
@@ -332,7 +331,9 @@ DosResult Int21_4F_FindNext(FindData& dta) {
       dta.name = name;
       return DosOk();
     }
+    // clang-format off
     std::string host = name == "." ? dta.directory : name == ".." ? HostParentPath(dta.directory) : JoinHostPath(dta.directory, name);
+    // clang-format on
     struct stat st;
     if (stat(host.c_str(), &st) != 0) continue;  // gone since the search began
     uint8_t attr = HostAttributes(host);

@@ -52,7 +52,7 @@ struct FindData {
   uint16_t time = 0;  // DOS packed: hours << 11 | minutes << 5 | seconds / 2
   uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
   uint32_t size = 0;
-  std::string name;   // CP437, as on disk; long names are allowed
+  std::string name;  // CP437, as on disk; long names are allowed
 
   std::vector<std::string> pending;  // names still to report
   std::string directory;             // host directory searched

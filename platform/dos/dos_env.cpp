@@ -9,8 +9,8 @@
 #include "platform/codepage.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
-#include "platform/hardware/memory.h"
 #include "platform/dos/psp.h"
+#include "platform/hardware/memory.h"
 
 extern char** environ;
 

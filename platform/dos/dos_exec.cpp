@@ -15,9 +15,9 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/psp.h"
 #include "platform/hardware/presenter.h"
 #include "platform/profile.h"
-#include "platform/dos/psp.h"
 
 extern char** environ;
 
@@ -112,10 +112,8 @@ uint16_t RunHost(const std::vector<std::string>& args, const std::vector<std::st
       if (watch && watch->Stopped) watch->Stopped(int(pid));
       else kill(pid, SIGCONT);
     }
-    if (WIFSIGNALED(status))
-      returnCode = 0x0100;
-    else
-      returnCode = uint16_t(WEXITSTATUS(status) & 0xFF);
+    if (WIFSIGNALED(status)) returnCode = 0x0100;
+    else returnCode = uint16_t(WEXITSTATUS(status) & 0xFF);
   }
   if (watch) watch->Ended();
   posix_spawnattr_destroy(&attr);
@@ -166,12 +164,14 @@ DosResult Int21_4B00_Exec(FarPtr pathAt, FarPtr block) {
   for (const auto& e : EnvironmentStrings(envFrom)) env.push_back(HostFormOfEnvironmentString(e));
   uint16_t envParagraphs = envFrom ? ReadMcb(uint16_t(envFrom - 1)).size : 1;
   DosResult envCopy = Int21_48_Allocate(envParagraphs);
-  if (!envCopy.ok()) return DosFail(envCopy.error == DosError::ChainDamaged ? envCopy.error : DosError::NotEnoughMemory);
+  if (!envCopy.ok())
+    return DosFail(envCopy.error == DosError::ChainDamaged ? envCopy.error : DosError::NotEnoughMemory);
   uint16_t childEnv = uint16_t(envCopy.value);
   if (envFrom) MoveMemory(Linear(childEnv, 0), Linear(envFrom, 0), uint32_t(envParagraphs) * 16);
   uint16_t largest = LargestFreeBlock();
   uint32_t minimum = uint32_t(CurrentMachineProfile().execMinKb) * 64;
-  DosResult mem = largest >= minimum && largest > PspParagraphs ? Int21_48_Allocate(largest) : DosFail(DosError::NotEnoughMemory);
+  DosResult mem =
+      largest >= minimum && largest > PspParagraphs ? Int21_48_Allocate(largest) : DosFail(DosError::NotEnoughMemory);
   if (!mem.ok()) {
     Int21_49_Free(childEnv);
     return DosFail(mem.error == DosError::ChainDamaged ? mem.error : DosError::NotEnoughMemory);

@@ -90,8 +90,10 @@ DosResult OpenHandle(int fd, uint8_t mode, const std::string& host) {
 }
 
 // A device name opens the device, whatever the host has under that name.
+// clang-format off
 DosResult OpenDevice(DosDevice device, uint8_t mode) { return Install(SftEntry{1, Kind::Device, -1, mode, {}, device}); }
 
+// clang-format on
 // Drops one reference; the host file closes with the last.
 uint16_t Release(uint16_t handle) {
   uint8_t* jft = Jft();
@@ -125,8 +127,7 @@ bool OnNetwork(int fd, const std::string& host) {
     case 0x01021997u:  // 9P
     case 0x5346414Fu:  // AFS
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -147,7 +148,8 @@ DosResult CreateFile(std::string_view name, uint16_t attributes, bool mustBeNew,
   if (uint16_t f = TakeFault(FaultOp::Create)) return DosFail(f);
   DosPath p = ResolveDosName(name);
   if (p.error) return DosFail(p.error);
-  if (p.device != DosDevice::None) return mustBeNew ? DosFail(DosError::FileExists) : OpenDevice(p.device, OpenReadWrite);
+  if (p.device != DosDevice::None)
+    return mustBeNew ? DosFail(DosError::FileExists) : OpenDevice(p.device, OpenReadWrite);
   if (p.drive == DriveZ) return DosFail(DosError::AccessDenied);
   if (p.exists) {
     if (mustBeNew) return DosFail(DosError::FileExists);

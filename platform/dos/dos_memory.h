@@ -21,7 +21,7 @@ constexpr uint16_t XmsDriverSegment = 0x00B0;   // the XMS driver's entry point
 constexpr uint16_t DosCodeSegment = 0x00C0;     // DOS's own interrupt handlers
 constexpr uint16_t DosBlockSegment = 0x0100;    // MCB of DOS's own block, the first of the chain
 constexpr uint16_t DosBlockParagraphs = 0x003F;
-constexpr uint16_t EmsFrameSegment = 0xE000;    // 64 KB, four 16 KB pages
+constexpr uint16_t EmsFrameSegment = 0xE000;  // 64 KB, four 16 KB pages
 constexpr uint16_t ColourTextSegment = 0xB800;
 
 // The running program's PSP (interrupt 21h functions 62h and 50h), kept

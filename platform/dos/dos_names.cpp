@@ -270,10 +270,12 @@ std::string HostParentPath(const std::string& host) {
 
 bool IsBadDosNameChar(uint8_t c) {
   switch (c) {
+    // clang-format off
     case '*': case '?': case '<': case '>': case '|': case '"':
       return true;
     default:
       return c < 0x20;
+      // clang-format on
   }
 }
 

@@ -24,11 +24,11 @@ constexpr std::size_t MaxDosName = 255;
 constexpr std::string_view CommandComName = "COMMAND.COM";
 
 struct DosPath {
-  uint16_t error = 0;       // 0; 2 or 3 for a bad name, 3 for a missing
-                            // directory on the way, 15 for an invalid drive
+  uint16_t error = 0;  // 0; 2 or 3 for a bad name, 3 for a missing
+                       // directory on the way, 15 for an invalid drive
   uint8_t drive = DriveC;
-  std::string host;         // the host path (drive C:); on Z: the name found
-  std::string dos;          // the full DOS name, in the spelling found on disk
+  std::string host;  // the host path (drive C:); on Z: the name found
+  std::string dos;   // the full DOS name, in the spelling found on disk
   bool exists = false;
   bool isDir = false;
   // A device name (platform/dos/dos_devices.h) in a directory that exists:

@@ -65,8 +65,7 @@ void PauseBeforeRetry() {
   until.tv_nsec += long(sharingPause % 1000) * 1000000L;
   until.tv_sec += sharingPause / 1000 + until.tv_nsec / 1000000000L;
   until.tv_nsec %= 1000000000L;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
 }
 
 uint16_t TryToTakeLocks(int fd, uint8_t mode, bool readOnlyFile) {
@@ -150,8 +149,8 @@ uint16_t DeleteNameOfHeld(const std::string& host, const struct stat& held) {
   if (uint16_t f = TakeFault(FaultOp::Delete)) return f;
   if (HostAttributes(host) & AttrReadOnly) return DosError::AccessDenied;
   static unsigned moves = 0;
-  const std::string aside = host.substr(0, host.rfind('/') + 1) + ".deleting-" + std::to_string(getpid()) + "-" +
-                            std::to_string(++moves);
+  const std::string aside =
+      host.substr(0, host.rfind('/') + 1) + ".deleting-" + std::to_string(getpid()) + "-" + std::to_string(++moves);
   if (renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == ENOENT) return 0;  // taken away meanwhile: the name is free
     if (errno != EINVAL && errno != ENOSYS) return DosErrorFromErrno(errno);

@@ -7,10 +7,12 @@
 namespace platform {
 
 namespace {
+// clang-format off
 bool Separator(char c) { return c == ':' || c == '.' || c == ';' || c == ',' || c == '=' || c == '+' || c == ' ' || c == '\t'; }
 bool Terminator(char c) {
   return Separator(c) || c == '"' || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '|' ||
          uint8_t(c) < 0x20;
+  // clang-format on
 }
 
 // Up to n characters into field; "*" fills the rest with "?".

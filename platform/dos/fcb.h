@@ -2,8 +2,8 @@
 // the 12 bytes a DOS program's FCB starts with (drive, 8 name and 3
 // extension characters, blank-filled, "*" spread to "?").
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {

@@ -27,8 +27,7 @@ FileIdentity IdentityOfHostName(const std::string& host) {
 }
 
 bool FileStamp::operator==(const FileStamp& o) const {
-  return (SameFile(file, o.file) || (!file.known && !o.file.known)) && size == o.size &&
-         SameTime(modified, o.modified);
+  return (SameFile(file, o.file) || (!file.known && !o.file.known)) && size == o.size && SameTime(modified, o.modified);
 }
 
 FileStamp StampOf(uint16_t handle) {

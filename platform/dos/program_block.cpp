@@ -10,8 +10,8 @@ namespace platform {
 
 namespace {
 ProgramBlock block;
-uint16_t dataUsed = 0x0100;   // the run time's own variables come first
-uint32_t codeUsed = 0x8000;   // and the run time's code
+uint16_t dataUsed = 0x0100;  // the run time's own variables come first
+uint32_t codeUsed = 0x8000;  // and the run time's code
 std::map<Routine, uint32_t> codeOffsets;
 }  // namespace
 

@@ -6,9 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos/psp.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/memory.h"
-#include "platform/dos/psp.h"
 
 namespace platform {
 
@@ -19,12 +19,12 @@ constexpr uint16_t StackParagraphs = 0x0400;        // 16 KB
 constexpr uint16_t ProgramParagraphs = PspParagraphs + CodeImageParagraphs + DataSegmentParagraphs + StackParagraphs;
 
 struct ProgramBlock {
-  uint16_t psp = 0;           // the block starts with the PSP
-  uint16_t codeSegment = 0;   // PSP + 10h
+  uint16_t psp = 0;          // the block starts with the PSP
+  uint16_t codeSegment = 0;  // PSP + 10h
   uint16_t dataSegment = 0;
   uint16_t stackSegment = 0;
-  uint16_t heapSegment = 0;   // the heap starts here ...
-  uint16_t end = 0;           // ... and runs to the end of the block as loaded
+  uint16_t heapSegment = 0;  // the heap starts here ...
+  uint16_t end = 0;          // ... and runs to the end of the block as loaded
 };
 const ProgramBlock& Program();
 

@@ -10,15 +10,15 @@ namespace platform {
 
 constexpr uint16_t PspParagraphs = 0x10;
 // Offsets in the PSP.
-constexpr uint16_t PspTopOfMemory = 0x02;     // first paragraph past the program's block
-constexpr uint16_t PspParent = 0x16;          // the parent's PSP
-constexpr uint16_t PspHandleTable = 0x18;     // the 20-byte job file table of its own
-constexpr uint16_t PspEnvironment = 0x2C;     // segment of the environment block
-constexpr uint16_t PspHandleCount = 0x32;     // entries of the job file table in force
-constexpr uint16_t PspHandlePointer = 0x34;   // far address of the job file table in force
+constexpr uint16_t PspTopOfMemory = 0x02;    // first paragraph past the program's block
+constexpr uint16_t PspParent = 0x16;         // the parent's PSP
+constexpr uint16_t PspHandleTable = 0x18;    // the 20-byte job file table of its own
+constexpr uint16_t PspEnvironment = 0x2C;    // segment of the environment block
+constexpr uint16_t PspHandleCount = 0x32;    // entries of the job file table in force
+constexpr uint16_t PspHandlePointer = 0x34;  // far address of the job file table in force
 constexpr uint16_t PspFcb1 = 0x5C;
 constexpr uint16_t PspFcb2 = 0x6C;
-constexpr uint16_t PspCommandTail = 0x80;     // length byte, text, carriage return
+constexpr uint16_t PspCommandTail = 0x80;  // length byte, text, carriage return
 constexpr uint16_t PspHandleTableSize = 20;
 
 // Writes a fresh PSP at segment psp: INT 20h at its start, the block's top,

@@ -63,9 +63,7 @@ int TakeProbeAnswer(std::string& held) {
 // The terminal type is settled once the caller answered it, refused it,
 // or (no telnet client) never took up the question while his terminal
 // answered the probe.
-bool TerminalTypeSettled(const FossilLine& line) {
-  return line.ttype != FossilLine::TtypeAgreed;
-}
+bool TerminalTypeSettled(const FossilLine& line) { return line.ttype != FossilLine::TtypeAgreed; }
 
 void Apply(FossilLine& line, bool utf8, bool xtermKeys) {
   line.profile.utf8 = utf8;
@@ -125,9 +123,9 @@ void AvatarArguments(FossilLine& line, uint8_t command) {
     uint8_t before, glyphs, after;
   } a{0, 0, 0};
   switch (command) {
-    case 1: a = {1, 0, 0}; break;   // attribute
-    case 8: a = {2, 0, 0}; break;   // row, column
-    case 10:                         // scroll up, down: lines and the area
+    case 1: a = {1, 0, 0}; break;  // attribute
+    case 8: a = {2, 0, 0}; break;  // row, column
+    case 10:                       // scroll up, down: lines and the area
     case 11: a = {5, 0, 0}; break;
     case 12: a = {3, 0, 0}; break;  // clear an area: attribute, rows, columns
     case 13: a = {1, 1, 2}; break;  // fill an area: attribute, character, rows, columns
@@ -172,8 +170,8 @@ Report ReportWith(const std::string& held, uint8_t b) {
   std::size_t digits = held.size() - (semicolon ? last + 1 : start);
   if (b >= '0' && b <= '9') return digits < 5 ? Report::Prefix : Report::None;
   if (b == ';') return digits ? Report::Prefix : Report::None;
-  bool whole = digits && ((b == 'R' && !marker && semicolon) || (b == 'n' && !marker && !semicolon) ||
-                          (b == 'c' && marker));
+  bool whole =
+      digits && ((b == 'R' && !marker && semicolon) || (b == 'n' && !marker && !semicolon) || (b == 'c' && marker));
   return whole ? Report::Whole : Report::None;
 }
 
@@ -197,10 +195,8 @@ void RawInput(FossilLine& line, const char* bytes, std::size_t n) {
       }
       ReleaseReport(line);
     }
-    if (b == Esc)
-      line.report = char(b);
-    else
-      line.rx.push_back(b);
+    if (b == Esc) line.report = char(b);
+    else line.rx.push_back(b);
   }
   if (!line.report.empty()) line.reportByteMs = MonotonicMs();
 }
@@ -219,9 +215,9 @@ const CallerProfile& FossilCallerProfile() {
 bool XtermLikeTerminalType(const std::string& terminalType) {
   std::string t;
   for (char c : terminalType) t += char(std::tolower(static_cast<unsigned char>(c)));
-  static constexpr const char* kinds[] = {"xterm", "putty", "linux", "vt1", "vt2", "vt3", "vt4", "vt5",
-                                          "screen", "tmux", "rxvt", "konsole", "gnome", "alacritty",
-                                          "kitty", "foot", "iterm", "wezterm", "mintty", "cygwin", "st-"};
+  static constexpr const char* kinds[] = {"xterm", "putty",  "linux", "vt1",     "vt2",     "vt3",    "vt4",
+                                          "vt5",   "screen", "tmux",  "rxvt",    "konsole", "gnome",  "alacritty",
+                                          "kitty", "foot",   "iterm", "wezterm", "mintty",  "cygwin", "st-"};
   for (const char* kind : kinds)
     if (t.starts_with(kind)) return true;
   return t == "st";
@@ -344,10 +340,8 @@ void CallerOutput(FossilLine& line, uint8_t ch) {
         return;
       }
       line.out = FossilLine::OutText;
-      if (ch >= 0x40 && ch <= 0x7E)
-        SendRawByte(line, ch);  // the final byte
-      else
-        OutputText(line, ch);
+      if (ch >= 0x40 && ch <= 0x7E) SendRawByte(line, ch);  // the final byte
+      else OutputText(line, ch);
       return;
     case FossilLine::OutAvatar:
       SendRawByte(line, ch);

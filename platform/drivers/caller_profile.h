@@ -56,8 +56,8 @@ enum class CallerCharset : uint8_t {
 enum class CallerEmulation : uint8_t { Ascii, Ansi, Avatar };
 
 struct CallerProfile {
-  bool utf8 = false;       // glyphs as UTF-8 both ways
-  bool xtermKeys = false;  // the caller's keys are decoded
+  bool utf8 = false;               // glyphs as UTF-8 both ways
+  bool xtermKeys = false;          // the caller's keys are decoded
   std::string terminalType;        // the first TTYPE answer; empty without one
   bool probeAnswered = false;      // the terminal reported its cursor
   uint16_t columns = 0, rows = 0;  // the window by NAWS; 0 while not told

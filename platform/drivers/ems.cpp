@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/dos/dos_memory.h"
-#include "platform/drivers/zeroed_memory.h"
 #include "platform/dos/dos_vectors.h"
+#include "platform/drivers/zeroed_memory.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/memory.h"
 
@@ -24,7 +24,7 @@ struct Mapping {
 bool present = false;
 uint8_t driverVersion = 0;
 uint16_t totalPages = 0;
-ZeroedMemory store;                                 // every page of the driver
+ZeroedMemory store;  // every page of the driver
 std::vector<bool> pageUsed;
 std::map<uint16_t, std::vector<uint16_t>> handles;  // handle -> its pages in store
 uint16_t nextHandle = 1;

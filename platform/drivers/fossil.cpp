@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "platform/hardware/clock.h"
 #include "platform/drivers/fossil_line.h"
+#include "platform/hardware/clock.h"
 #include "platform/hardware/presenter.h"
 
 namespace platform {
@@ -91,7 +91,9 @@ void DrainTo(FossilLine& line, std::size_t keep) {
       CloseConnection(line);
       return;
     }
+    // clang-format off
     struct pollfd p{OutputFd(line), POLLOUT, 0};
+    // clang-format on
     poll(&p, 1, int(std::min<uint64_t>(deadline - now, 1000)));
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
       CloseConnection(line);
@@ -124,16 +126,14 @@ void ReadWaiting(FossilLine& line) {
   for (std::size_t taken = 0; line.connected && RoomForInput(line) && taken < ReadPerCall;) {
     char buf[2048];
     uint64_t now = Now();
-    std::size_t room = std::min({sizeof buf, RxCapacity - line.rx.size() - line.held.size(),
-                                 std::size_t(IntakeMilli(line, now) / 1000)});
+    std::size_t room = std::min(
+        {sizeof buf, RxCapacity - line.rx.size() - line.held.size(), std::size_t(IntakeMilli(line, now) / 1000)});
     ssize_t n = IsSocket(line) ? recv(line.fd, buf, room, MSG_DONTWAIT) : read(line.fd, buf, room);
     if (n > 0) {
       taken += std::size_t(n);
       SpendIntake(line, std::size_t(n), now);
-      if (line.telnet)
-        TelnetReceived(line, buf, std::size_t(n));
-      else
-        CallerInput(line, buf, std::size_t(n));
+      if (line.telnet) TelnetReceived(line, buf, std::size_t(n));
+      else CallerInput(line, buf, std::size_t(n));
       if (line.protocolBroken) CloseConnection(line);
       if (std::size_t(n) < room) {
         line.drainedAtMs = Now();
@@ -159,7 +159,9 @@ bool CarrierDetect(FossilLine& line) {
     int bits = 0;
     if (ioctl(line.fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
     // A device without modem lines (a pseudo-terminal): connected while open.
+    // clang-format off
     struct pollfd p{line.fd, 0, 0};
+    // clang-format on
     poll(&p, 1, 0);
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) CloseConnection(line);
   }
@@ -219,10 +221,8 @@ uint16_t Int14_01_Transmit(uint16_t port, uint8_t ch) {
   if (line->connected) {
     line->sentSinceStatus = true;
     CallerOutput(*line, ch);
-    if (line->tx.size() >= TxCapacity)
-      DrainTo(*line, TxEagerSize);
-    else if (line->tx.size() >= TxEagerSize && !WriteWaiting(*line))
-      CloseConnection(*line);
+    if (line->tx.size() >= TxCapacity) DrainTo(*line, TxEagerSize);
+    else if (line->tx.size() >= TxEagerSize && !WriteWaiting(*line)) CloseConnection(*line);
   }
   return QuickStatus(*line);
 }
@@ -240,7 +240,9 @@ uint8_t Int14_02_Receive(uint16_t port) {
     }
     if (!CarrierDetect(*line)) return 0;
     // While the intake allows nothing the descriptor's data is no reason to wake.
+    // clang-format off
     struct pollfd p{line->fd, short(RoomForInput(*line) ? POLLIN : 0), 0};
+    // clang-format on
     poll(&p, 1, RoomForInput(*line) ? 100 : std::clamp(IntakeWaitMs(*line), 1, 100));
   }
 }
@@ -326,19 +328,15 @@ void PumpFossilLine(FossilLine& line) {
 }
 
 void SendRawByte(FossilLine& line, uint8_t ch) {
-  if (line.telnet)
-    TelnetSend(line, ch);
-  else
-    line.tx.push_back(char(ch));
+  if (line.telnet) TelnetSend(line, ch);
+  else line.tx.push_back(char(ch));
 }
 
 void WatchFossilLine(FossilLine& line) {
   bool watch = line.connected && line.fd >= 0 && RoomForInput(line);
   if (watch == line.watched) return;
-  if (watch)
-    AddWaitDescriptor(line.fd);
-  else
-    RemoveWaitDescriptor(line.fd);
+  if (watch) AddWaitDescriptor(line.fd);
+  else RemoveWaitDescriptor(line.fd);
   line.watched = watch;
 }
 

@@ -18,19 +18,19 @@ namespace platform {
 
 struct FossilLine {
   enum Kind : uint8_t { None, Tcp, Listener, Serial, Stdio } kind = None;
-  int fd = -1;        // the connection (or device); -1 when there is none
-  int outFd = -1;     // where output goes when not to fd (standard output)
-  int listenFd = -1;  // a listening line until its caller has come
+  int fd = -1;             // the connection (or device); -1 when there is none
+  int outFd = -1;          // where output goes when not to fd (standard output)
+  int listenFd = -1;       // a listening line until its caller has come
   bool connected = false;  // carrier
   bool active = false;     // between functions 04h and 05h
   bool telnet = false;
   bool negotiated = false;  // the telnet offers have gone out
   telnet_t* codec = nullptr;
-  bool lastWasCr = false;      // a LF or NUL after it is part of the Enter
-  bool skippingSubneg = false;  // the rest of an overlong subnegotiation
-  bool protocolBroken = false;  // the caller's stream cannot be read on
-  std::deque<uint8_t> rx;  // received, protocol bytes removed
-  std::string tx;          // to send, already encoded
+  bool lastWasCr = false;        // a LF or NUL after it is part of the Enter
+  bool skippingSubneg = false;   // the rest of an overlong subnegotiation
+  bool protocolBroken = false;   // the caller's stream cannot be read on
+  std::deque<uint8_t> rx;        // received, protocol bytes removed
+  std::string tx;                // to send, already encoded
   bool watched = false;          // the presenters' waits wake on its input
   bool sentSinceStatus = false;  // a transmit came since the last status call
   uint64_t lastProgressMs = 0;
@@ -38,7 +38,7 @@ struct FossilLine {
   // The caller's telnet client agreed that the door sends 8 bits; until
   // then (and after a refusal) a CR without LF goes out as CR NUL.
   bool binaryOut = false;
-  bool crNulLast = false;   // tx ends in the NUL of a CR NUL just sent
+  bool crNulLast = false;      // tx ends in the NUL of a CR NUL just sent
   uint64_t aytAnsweredMs = 0;  // the last answer to "are you there"
   // The caller's bytes taken from the host: at most FossilIntakeRate a
   // second after a burst (thousandths of a byte, refilled on the clock).
@@ -57,7 +57,7 @@ struct FossilLine {
   CallerEmulation emulation = CallerEmulation::Ansi;
   bool profiled = false;  // found for this call
   CallerProfile profile;
-  bool finding = false;   // being found: the caller's input is held
+  bool finding = false;  // being found: the caller's input is held
   std::string held;
   // The terminal type: offered by the caller unasked, asked for, agreed
   // (its name asked for), answered or refused.

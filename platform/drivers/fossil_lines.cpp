@@ -13,9 +13,9 @@
 
 #include <cstring>
 
-#include "platform/hardware/clock.h"
 #include "platform/drivers/fossil.h"
 #include "platform/drivers/fossil_line.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 
@@ -159,7 +159,9 @@ bool FossilWaitForCaller(int timeoutMs) {
       uint64_t now = MonotonicMs();
       wait = now >= deadline ? 0 : int(deadline - now);
     }
+    // clang-format off
     struct pollfd p{line.listenFd, POLLIN, 0};
+    // clang-format on
     int ready = poll(&p, 1, wait);
     if (ready > 0) {
       sockaddr_storage peer{};

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-constexpr unsigned char TelnetSe = 240;  // end of a subnegotiation
+constexpr unsigned char TelnetSe = 240;   // end of a subnegotiation
 constexpr unsigned char TelnetAyt = 246;  // are you there
 constexpr unsigned char TelnetIac = 255;
 
@@ -19,6 +19,7 @@ constexpr unsigned char TelnetIac = 255;
 // transfers 8 bits both ways, lets the caller suppress go-ahead and tell
 // his terminal's type and window size.
 const telnet_telopt_t kOptions[] = {
+    // clang-format off
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
@@ -26,6 +27,7 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+// clang-format on
 
 // libtelnet refuses a request for an option every time it comes; a
 // refusal already given and not taken back since is not sent again, so a
@@ -93,7 +95,8 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
       }
       break;
     case TELNET_EV_WONT:
-      if (ev->neg.telopt == TELNET_TELOPT_TTYPE && line.ttype != FossilLine::TtypeNone) CallerTerminalType(line, nullptr);
+      if (ev->neg.telopt == TELNET_TELOPT_TTYPE && line.ttype != FossilLine::TtypeNone)
+        CallerTerminalType(line, nullptr);
       break;
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_IS) CallerTerminalType(line, ev->ttype.name);
@@ -110,8 +113,7 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
       // values its own enumeration does not have.
       int code;
       std::memcpy(&code, &ev->error.errcode, sizeof code);
-      if (code == TELNET_EOVERFLOW ||
-          (ev->error.msg && std::strstr(ev->error.msg, "subnegotiation buffer size limit")))
+      if (code == TELNET_EOVERFLOW || (ev->error.msg && std::strstr(ev->error.msg, "subnegotiation buffer size limit")))
         line.skippingSubneg = true;
       break;
     }
@@ -124,11 +126,8 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
       // taken as keys.
       if (ev->compress.state) line.protocolBroken = true;
       break;
-    case TELNET_EV_ERROR:
-      line.protocolBroken = true;
-      break;
-    default:
-      break;
+    case TELNET_EV_ERROR: line.protocolBroken = true; break;
+    default: break;
   }
 }
 

@@ -6,8 +6,8 @@
 #include "platform/dos/dos_version.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/presenter.h"
-#include "platform/profile.h"
 #include "platform/hardware/video.h"
+#include "platform/profile.h"
 
 namespace platform {
 
@@ -125,7 +125,8 @@ void Int10_FE(uint16_t& es, uint16_t& di) {
 
 uint8_t* VideoBufferAt(uint16_t segment) {
   if (segment == 0xB800 || segment == 0xB000) return TextMemory;
-  if (profile.desqview && profile.desqviewShadowSegment != 0 && segment == profile.desqviewShadowSegment) return shadowBuffer;
+  if (profile.desqview && profile.desqviewShadowSegment != 0 && segment == profile.desqviewShadowSegment)
+    return shadowBuffer;
   return nullptr;
 }
 

@@ -92,10 +92,8 @@ void Driver(Registers& r) {
       if (!blocks.erase(r.dx)) return Fail(r, 0xA2);
       r.ax = 1;
       return;
-    case 0x0B:
-      return Move(r);
-    default:
-      return Fail(r, 0x80);  // not implemented
+    case 0x0B: return Move(r);
+    default: return Fail(r, 0x80);  // not implemented
   }
 }
 }  // namespace

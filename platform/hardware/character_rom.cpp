@@ -146,7 +146,7 @@ constexpr std::string_view GlyphArt[] = {
     ".#####.. .#####.. .##..... ....##.. ..##.#.. ##..##.. .####... #######.",
     ".##..... ....##.. ####.... #####... ...##... .###.##. ..##.... .##.##..",
     "####.... ...####. ........ ........ ........ ........ ........ ........",
-    // 78h-7Fh  'x' 'y' 'z' '{' '|' '}' '~' 
+    // 78h-7Fh  'x' 'y' 'z' '{' '|' '}' '~'
     "........ ........ ........ ...###.. ..##.... ###..... .###.##. ........",
     "........ ........ ........ ..##.... ..##.... ..##.... ##.###.. ...#....",
     "##...##. ##..##.. ######.. ..##.... ..##.... ..##.... ........ ..###...",
@@ -181,6 +181,6 @@ constexpr std::array<uint8_t, CharacterTableCodes * 8> BuildTable() {
 
 }  // namespace
 
-constinit const std::array<uint8_t, CharacterTableCodes * 8> CharacterTable = BuildTable();
+constinit const std::array<uint8_t, CharacterTableCodes* 8> CharacterTable = BuildTable();
 
 }  // namespace platform

@@ -59,9 +59,10 @@ uint64_t MonotonicMs() { return uint64_t(MonotonicNs() / 1'000'000); }
 
 void SleepUntilMonotonicNs(int64_t t) {
   int64_t host = t - int64_t(testAdvanceMs) * 1'000'000;
-  struct timespec ts{time_t(host / 1'000'000'000), long(host % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+  struct timespec ts {
+    time_t(host / 1'000'000'000), long(host % 1'000'000'000)
+  };
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
 
 void AdvanceClockForTests(uint64_t ms) { testAdvanceMs += ms; }

@@ -14,8 +14,10 @@ bool NoInput(int) { return false; }
 void Nothing() {}
 void NoBell() {}
 
+// clang-format off
 const Presenter silent{.Present = NoPresent, .PumpInput = NoInput, .Suspend = Nothing, .Resume = Nothing,
                        .Bell = NoBell, .PlainText = nullptr, .Shutdown = Nothing};
+// clang-format on
 const Presenter* current = &silent;
 uint64_t lastPresentMs = 0;
 std::vector<int> waitDescriptors;

@@ -22,9 +22,11 @@ int dacComponent = 0;  // 0 red, 1 green, 2 blue
 // and black at the end.
 void LoadDefaultDac() {
   static constexpr DacColour TextColours[16] = {
+      // clang-format off
       {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  // clang-format on
   for (int i = 0; i < 16; ++i) dac[i] = TextColours[i];
   for (int i = 0; i < 16; ++i) {
     uint8_t v = uint8_t(i * 63 / 15);
@@ -164,8 +166,7 @@ void OutPort(uint16_t port, uint8_t value) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

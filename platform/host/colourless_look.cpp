@@ -19,6 +19,7 @@ struct Entry {
   ColourlessLook look;
 };
 constexpr Entry kTable[] = {
+    // clang-format off
     {Pair(15, 1), Plain},         // the main screen, dialog text, menu entries, the fields
     {Pair(14, 1), Bold},          // frames and titles, the effect values, the help's texts, the progress bar
     {Pair(1, 1), Plain},          // the cleared value areas
@@ -35,6 +36,7 @@ constexpr Entry kTable[] = {
     {Pair(15, 0), Plain},         // the help of the command line, the DOS shell's line, the report's extra lines
     {Pair(10, 0), Bold},          // the error report's title
 };
+// clang-format on
 
 // Grey, cyan, green and brown are light on a monochrome screen: bars and
 // highlights. Black, blue, red and magenta are dark: windows.

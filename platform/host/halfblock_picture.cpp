@@ -178,8 +178,7 @@ PictureColours ChoosePictureColours(const char* colorterm, bool rgbFlag, int col
 int PaletteIndex(uint32_t rgb, PictureColours colours) {
   switch (colours) {
     case PictureColours::Direct:
-    case PictureColours::None:
-      return -1;
+    case PictureColours::None: return -1;
     case PictureColours::Cube256: {
       int r = NearestLevel(int(rgb >> 16)), g = NearestLevel(int((rgb >> 8) & 0xFF)), b = NearestLevel(int(rgb & 0xFF));
       uint32_t cube = uint32_t(CubeLevels[r] << 16 | CubeLevels[g] << 8 | CubeLevels[b]);
@@ -204,10 +203,12 @@ namespace {
 // The palette entries of the colours one picture uses: it has few, and
 // each is looked for again and again along its rows.
 class IndexCache {
+  // clang-format off
  public:
   explicit IndexCache(PictureColours colours) : colours_(colours) { std::fill(std::begin(rgb_), std::end(rgb_), Unknown); }
   int Of(uint32_t c) {
     std::size_t slot = (c * 0x9E3779B1u) >> 26;
+    // clang-format on
     if (rgb_[slot] != c) {
       rgb_[slot] = c;
       index_[slot] = PaletteIndex(c, colours_);

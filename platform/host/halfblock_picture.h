@@ -10,9 +10,9 @@
 namespace platform::host {
 
 struct HalfblockLayout {
-  int cols = 0, rows = 0;          // cells of the terminal
-  int width = 0, height = 0;       // picture in half cells (one column, half a row each)
-  int left = 0, top = 0;           // first cell column and row of the picture, 0-based
+  int cols = 0, rows = 0;     // cells of the terminal
+  int width = 0, height = 0;  // picture in half cells (one column, half a row each)
+  int left = 0, top = 0;      // first cell column and row of the picture, 0-based
 };
 
 // The picture's place on a terminal of cols x rows cells whose cells are

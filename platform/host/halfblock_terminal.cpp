@@ -1,10 +1,9 @@
 #include "platform/host/halfblock_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/terminal_caps.h"
-#include "platform/host/terminal_colours.h"
-#include "platform/host/terminal_modes.h"
-#include "platform/host/terminal_size.h"
-#include "platform/host/write_all.h"
 #include "platform/bios/keyboard.h"
 #include "platform/hardware/clock.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/vga.h"
 #include "platform/hardware/video.h"
+#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal_colours.h"
+#include "platform/host/terminal_modes.h"
+#include "platform/host/terminal_size.h"
+#include "platform/host/write_all.h"
 
 namespace platform::host {
 
@@ -123,10 +122,8 @@ void DrawPicture() {
   if (redrawAll || !SameLayout(layout, shownLayout)) shown.clear();
   redrawAll = false;
   for (int i = 0; i < 256; ++i) palette[i] = DacEntryRgb(i);
-  if (colours == PictureColours::None)
-    ScaleColourlessPicture(GraphicsMemory, palette, layout, next);
-  else
-    ScalePicture(GraphicsMemory, palette, layout, next);
+  if (colours == PictureColours::None) ScaleColourlessPicture(GraphicsMemory, palette, layout, next);
+  else ScalePicture(GraphicsMemory, palette, layout, next);
   DrawCells(pending, layout, shown, next, colours, repeats);
   shown.swap(next);
   shownLayout = layout;
@@ -206,8 +203,10 @@ void Suspend() {
 void Resume() {}
 void Bell() {}
 
+// clang-format off
 const Presenter halfblock{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
                           .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown};
+// clang-format on
 
 }  // namespace
 
@@ -215,8 +214,9 @@ bool StartHalfblockTerminal() {
   // A terminal that cannot move its cursor would show the sequences as text.
   if (!isatty(STDOUT_FILENO) || !LoadTerminalCaps(nullptr, STDOUT_FILENO)) return false;
   // NO_COLOR, whatever its value, as PIVARA takes it.
-  colours = std::getenv("NO_COLOR") ? PictureColours::None
-                                     : ChoosePictureColours(std::getenv("COLORTERM"), TerminalRgbFlag(), TerminalColours());
+  colours = std::getenv("NO_COLOR")
+                ? PictureColours::None
+                : ChoosePictureColours(std::getenv("COLORTERM"), TerminalRgbFlag(), TerminalColours());
   repeats = TerminalRepeats();
   keyFd = KeyboardTerminal();
   InstallTerminalSignals(nullptr, true);

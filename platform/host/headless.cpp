@@ -5,8 +5,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/bios/keyboard.h"
+#include "platform/codepage.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/video.h"
 
@@ -65,8 +65,10 @@ bool PumpInput(int timeoutMs) {
 void Nothing() {}
 void Bell() { ++bells; }
 
+// clang-format off
 const Presenter headless{.Present = Present, .PumpInput = PumpInput, .Suspend = Nothing, .Resume = Nothing,
                          .Bell = Bell, .PlainText = nullptr, .Shutdown = Nothing};
+// clang-format on
 }  // namespace
 
 void StartHeadless() {

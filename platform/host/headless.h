@@ -22,8 +22,8 @@ void StartHeadless();
 // the script has run out, a wait descriptor (presenter.h) with data ends a
 // wait as on the host.
 void ScriptKey(uint8_t ch, uint8_t scan = 0);
-void ScriptExtended(uint8_t scan);          // 0, scan
-void ScriptText(std::string_view cp437);    // each byte one key
+void ScriptExtended(uint8_t scan);        // 0, scan
+void ScriptText(std::string_view cp437);  // each byte one key
 size_t ScriptRemaining();
 void ClearScript();
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/bios/keyboard.h"
+#include "platform/codepage.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/vga.h"
 #include "platform/hardware/video.h"
@@ -150,8 +150,7 @@ bool TakeEvent(const SDL_Event& e) {
       }
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -181,8 +180,10 @@ void Suspend() {}
 void Resume() {}
 void Bell() {}
 
+// clang-format off
 const Presenter sdlWindow{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
                           .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown};
+// clang-format on
 
 // A renderer that draws on the processor: SDL's own software one, or a GL
 // one on a software rasteriser (which costs several times more).

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/hardware/presenter.h"
+#include "platform/hardware/video.h"
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_display.h"
 #include "platform/host/terminal_keyboard.h"
@@ -15,8 +17,6 @@
 #include "platform/host/terminal_plain.h"
 #include "platform/host/terminal_text.h"
 #include "platform/host/write_all.h"
-#include "platform/hardware/presenter.h"
-#include "platform/hardware/video.h"
 
 namespace platform::host {
 
@@ -78,9 +78,11 @@ void Shutdown() {
   WriteAll(screenFd, text);
 }
 
+// clang-format off
 const Presenter terminal{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
                          .Bell = Bell, .PlainText = nullptr, .Shutdown = Shutdown,
                          .EndIfNoKeys = EndIfKeyWaitsRefused};
+// clang-format on
 
 // ncursesw needs a UTF-8 character type to write the CP437 glyphs. Only
 // the character type is taken from the environment: numbers are formatted

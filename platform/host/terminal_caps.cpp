@@ -9,7 +9,8 @@ namespace platform::host {
 
 namespace {
 
-const char* const kCapNames[] = {"sgr0", "blink", "bold", "rev", "smul", "civis", "cnorm", "cvvis", "smcup", "rmcup", "clear", "bel"};
+const char* const kCapNames[] = {"sgr0",  "blink", "bold",  "rev",   "smul",  "civis",
+                                 "cnorm", "cvvis", "smcup", "rmcup", "clear", "bel"};
 constexpr int CapCount = sizeof kCapNames / sizeof kCapNames[0];
 
 const char* caps[CapCount] = {};

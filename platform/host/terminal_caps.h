@@ -5,10 +5,12 @@
 namespace platform::host {
 
 enum class Cap {
+  // clang-format off
   ResetAttributes, Blink, Bold, Reverse, Underline,
   HideCursor, ShowCursor, BlockCursor,
   EnterScreen, LeaveScreen, Clear, Bell,
 };
+// clang-format on
 
 // Reads the description of termType ($TERM when null); fd is the output,
 // for the size. False when the terminal is unknown or cannot address the cursor.

@@ -42,9 +42,7 @@ std::string AttributeSgr(uint8_t attr, ColourDepth depth) {
       s += (fg & 8) ? ";9" + std::to_string(AnsiColour(fg) - 8) : ";3" + std::to_string(AnsiColour(fg));
       s += ";4" + std::to_string(AnsiColour(bg));
       break;
-    case ColourDepth::Direct:
-      s += ";38;2;" + Rgb(VgaRgb(fg)) + ";48;2;" + Rgb(VgaRgb(bg));
-      break;
+    case ColourDepth::Direct: s += ";38;2;" + Rgb(VgaRgb(fg)) + ";48;2;" + Rgb(VgaRgb(bg)); break;
   }
   if (blink) s += ";5";
   return s + "m";

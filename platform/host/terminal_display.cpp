@@ -12,12 +12,12 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/hardware/video.h"
 #include "platform/host/colourless_look.h"
 #include "platform/host/terminal_caps.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_size.h"
 #include "platform/host/write_all.h"
-#include "platform/hardware/video.h"
 
 namespace platform::host {
 
@@ -37,7 +37,7 @@ uint8_t shown[TextMemorySize];
 bool redrawAll = true;
 bool showingTooSmall = false;
 uint32_t shownGeneration = 0;
-int shownCursor = -1;       // 0 hidden, 1 normal, 2 block; -1 not known
+int shownCursor = -1;        // 0 hidden, 1 normal, 2 block; -1 not known
 int atRow = -1, atCol = -1;  // the terminal's cursor, -1 when not known
 int termAttr = -1;           // the attribute the terminal writes with, or one of these:
 constexpr int AttrUnknown = -1, AttrReset = -2;

@@ -11,12 +11,12 @@
 #include <deque>
 #include <vector>
 
+#include "platform/bios/keyboard.h"
 #include "platform/hardware/clock.h"
-#include "platform/keys/terminal_input.h"
+#include "platform/hardware/presenter.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
-#include "platform/bios/keyboard.h"
-#include "platform/hardware/presenter.h"
+#include "platform/keys/terminal_input.h"
 
 namespace platform::host {
 
@@ -68,8 +68,7 @@ void Take(const std::vector<KeyEvent>& events) {
 
 void DrainWakePipe() {
   char buf[64];
-  while (read(wakeRead, buf, sizeof buf) > 0) {
-  }
+  while (read(wakeRead, buf, sizeof buf) > 0) {}
 }
 
 [[noreturn]] void EndUnanswerable() {

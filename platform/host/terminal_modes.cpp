@@ -18,7 +18,7 @@ namespace platform::host {
 
 namespace {
 // Read from signal handlers: plain data only.
-volatile sig_atomic_t inMode = 0;      // the terminal is in our mode
+volatile sig_atomic_t inMode = 0;         // the terminal is in our mode
 volatile sig_atomic_t modeAfterStop = 0;  // it was when the program stopped
 int modesFd = -1;
 termios savedModes;
@@ -208,8 +208,10 @@ void ChildEnded() {
   ReleaseEnd();
 }
 
+// clang-format off
 const ChildWatch childWatch{.Starting = ChildStarting, .Started = ChildStarted, .Ended = ChildEnded,
                             .Hold = HoldEnd, .Release = ReleaseEnd, .Stopped = ChildStopped};
+// clang-format on
 
 bool Take(volatile sig_atomic_t& flag) {
   if (!flag) return false;

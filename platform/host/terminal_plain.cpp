@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/hardware/presenter.h"
 #include "platform/host/terminal_keyboard.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/write_all.h"
-#include "platform/hardware/presenter.h"
 
 namespace platform::host {
 
@@ -64,7 +64,8 @@ void Bell() {
 void PlainText(uint8_t ch) {
   switch (ch) {
     case 10: EndLine(); break;
-    case 13: case 7: break;  // the bell rings through Bell
+    case 13:
+    case 7: break;  // the bell rings through Bell
     case 8:
       if (!line.empty()) line.pop_back();
       break;
@@ -79,9 +80,11 @@ void Shutdown() {
   WriteHeld();
 }
 
+// clang-format off
 const Presenter plain{.Present = Present, .PumpInput = PumpInput, .Suspend = Suspend, .Resume = Resume,
                       .Bell = Bell, .PlainText = PlainText, .Shutdown = Shutdown,
                       .EndIfNoKeys = EndIfKeyWaitsRefused};
+// clang-format on
 
 }  // namespace
 

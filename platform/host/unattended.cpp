@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <vector>
 
 #include "platform/drivers/fossil.h"
@@ -52,8 +51,10 @@ bool PumpInput(int timeoutMs) {
   return false;
 }
 
+// clang-format off
 const Presenter unattended{.Present = Nothing, .PumpInput = PumpInput, .Suspend = Nothing, .Resume = Nothing,
                            .Bell = Nothing, .PlainText = nullptr, .Shutdown = Nothing};
+// clang-format on
 
 }  // namespace
 

@@ -19,10 +19,8 @@ void Clear(InputDecoder& d) {
 }
 
 void Push(InputDecoder& d, uint8_t b) {
-  if (d.pendingLength < sizeof d.pending)
-    d.pending[d.pendingLength++] = b;
-  else
-    d.overlong = true;
+  if (d.pendingLength < sizeof d.pending) d.pending[d.pendingLength++] = b;
+  else d.overlong = true;
 }
 
 void Deliver(std::vector<KeyEvent>& out, std::optional<KeyEvent> key) {
@@ -68,18 +66,22 @@ std::optional<int> Modifiers(const Params& p, int index) {
 // code for them.
 std::optional<NamedKey> TildeKey(int code, bool caller) {
   switch (code) {
-    case 1: case 7: return NamedKey::Home;
+    case 1:
+    case 7: return NamedKey::Home;
     case 2: return NamedKey::Ins;
     case 3: return NamedKey::Del;
-    case 4: case 8: return NamedKey::End;
+    case 4:
+    case 8: return NamedKey::End;
     case 5: return NamedKey::PgUp;
     case 6: return NamedKey::PgDn;
+    // clang-format off
     case 11: case 12: case 13: case 14: case 15:
       return NamedKey(int(NamedKey::F1) + code - 11);
     case 17: case 18: case 19: case 20: case 21:
       return NamedKey(int(NamedKey::F6) + code - 17);
     case 23: case 24:
       if (caller) return NamedKey(int(NamedKey::F11) + code - 23);
+      // clang-format on
       return std::nullopt;
     default: return std::nullopt;
   }

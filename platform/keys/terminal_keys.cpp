@@ -13,6 +13,7 @@ struct ScanCodes {
 // Shifted grey keys read like the plain ones; Ctrl and Alt only where the
 // original keyboard BIOS knows the combination.
 constexpr ScanCodes kNamed[] = {
+    // clang-format off
     {72, 72, 0, 0},   {80, 80, 0, 0},     {75, 75, 115, 0},  {77, 77, 116, 0},   // Up Down Left Right
     {71, 71, 119, 0}, {79, 79, 117, 0},   {73, 73, 132, 0},  {81, 81, 118, 0},   // Home End PgUp PgDn
     {82, 82, 0, 0},   {83, 83, 0, 0},                                            // Ins Del
@@ -21,6 +22,7 @@ constexpr ScanCodes kNamed[] = {
     {67, 92, 102, 112}, {68, 93, 103, 113},                                      // F9 F10
     {133, 135, 137, 139}, {134, 136, 138, 140},                                  // F11 F12 (enhanced)
 };
+// clang-format on
 
 // Scan codes of the US keyboard for the ASCII characters 20h..7Eh.
 constexpr uint8_t kAsciiScan[95] = {
@@ -38,11 +40,11 @@ uint8_t AsciiScan(uint8_t c) { return c >= 0x20 && c < 0x7F ? kAsciiScan[c - 0x2
 
 std::optional<KeyEvent> NamedKeyCode(NamedKey key, int mods) {
   const ScanCodes& s = kNamed[int(key)];
-  uint8_t scan = mods == 0 ? s.plain
+  uint8_t scan = mods == 0          ? s.plain
                  : mods == ModShift ? s.shift
-                 : mods == ModCtrl ? s.ctrl
-                 : mods == ModAlt ? s.alt
-                 : 0;
+                 : mods == ModCtrl  ? s.ctrl
+                 : mods == ModAlt   ? s.alt
+                                    : 0;
   if (scan == 0) return std::nullopt;
   return KeyEvent{0, scan};
 }
@@ -78,7 +80,8 @@ std::optional<KeyEvent> KeypadKey(uint8_t final) {
 std::optional<KeyEvent> ByteKey(uint8_t b) {
   switch (b) {
     case 0: return std::nullopt;  // Ctrl-@ has no plain BIOS code
-    case 8: case 127: return KeyEvent{8, 14};
+    case 8:
+    case 127: return KeyEvent{8, 14};
     case 9: return KeyEvent{9, 15};
     case 13: return KeyEvent{13, 28};
     case 28: return KeyEvent{28, 43};

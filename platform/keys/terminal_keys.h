@@ -8,7 +8,9 @@
 
 namespace platform {
 
+// clang-format off
 enum class NamedKey { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
+// clang-format on
 
 // Modifier bits as xterm counts them (its parameter is 1 + these).
 constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4;

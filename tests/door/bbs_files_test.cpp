@@ -2,7 +2,6 @@
 // paging hours, the log, language texts, dates, DOOR32.SYS, and what
 // damaged files give.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,9 +14,9 @@
 #include "door/system_files.h"
 #include "door/system_log.h"
 #include "platform/dos/dos_date_time.h"
-#include "platform/hardware/clock.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/clock.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
@@ -45,9 +44,11 @@ class BbsFiles : public ::testing::Test {
     std::error_code ec;
     std::filesystem::current_path(saved, ec);
   }
+  // clang-format off
   void File(const std::string& name, const std::string& bytes) { testsupport::WriteHostFile(dir.hostFile(name), bytes); }
   std::string Read(const std::string& name) { return testsupport::ReadHostFile(dir.hostFile(name)); }
 
+  // clang-format on
   testsupport::TempDir dir;
   std::filesystem::path saved;
 };
@@ -58,8 +59,8 @@ std::string Limits(std::initializer_list<std::array<uint16_t, 3>> records) {
   std::string out;
   for (const auto& r : records) {
     std::vector<uint8_t> rec(80, 0);
-    door::PutLe16(rec, 0, r[0]);   // level
-    door::PutLe16(rec, 2, r[1]);   // minutes a day
+    door::PutLe16(rec, 0, r[0]);  // level
+    door::PutLe16(rec, 2, r[1]);  // minutes a day
     for (std::size_t col = 4; col <= 26; col += 2) door::PutLe16(rec, col, uint16_t(r[2] + col));
     out.append(rec.begin(), rec.end());
   }
@@ -72,6 +73,7 @@ TEST_F(BbsFiles, SetSecurityTakesTheHighestLevelNotAboveTheNewOne) {
     uint16_t level, used, speed;
     uint16_t timeLeft, downloadLimit;
   } cases[] = {
+      // clang-format off
       {100, 10, 2400, 80, 2000 + 8},      // exactly a level; 2400 bit/s column
       {150, 10, 9600, 80, 2000 + 14},     // between two levels
       {60, 0, 0, 60, 3000 + 26},          // local: the local column
@@ -81,6 +83,7 @@ TEST_F(BbsFiles, SetSecurityTakesTheHighestLevelNotAboveTheNewOne) {
       {100, 200, 2400, 1, 2000 + 8},
       {65535, 0, 19200, 120, 4000 + 22},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     door::SetTimeUsed(c.used);
@@ -116,11 +119,13 @@ TEST_F(BbsFiles, PagingHoursMayRunAcrossMidnight) {
     const char *start, *end, *now;
     bool allowed;
   } cases[] = {
+      // clang-format off
       {"22:00", "06:00", "23:30", true},  {"22:00", "06:00", "05:00", true},
       {"22:00", "06:00", "12:00", false}, {"22:00", "06:00", "22:00", false},
       {"08:00", "20:00", "12:00", true},  {"08:00", "20:00", "07:59", false},
       {"08:00", "20:00", "20:00", false}, {"08:00", "20:00", "21:00", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + "-" + c.end + " at " + c.now);
     // 21 December 1994 was a Wednesday.
@@ -138,8 +143,10 @@ TEST_F(BbsFiles, ThePagingStateFile) {
   struct {
     const char* content;
     uint8_t state;
+    // clang-format off
   } cases[] = {{"2\r\n", 2}, {"3", 3}, {"1\r\n", 1}, {" 2 \r\n", 2}, {"x\r\n", 1}, {"", 1},
                {"7\r\n", 1}, {"0\r\n", 1}, {"22\r\n", 1}};
+  // clang-format on
   for (const auto& c : cases) {
     File("PageStat.RA", c.content);
     EXPECT_EQ(door::ReadPageState(), c.state) << c.content;
@@ -199,6 +206,7 @@ TEST_F(BbsFiles, ALogThatCannotBeWrittenGivesItsErrorNumber) {
 
 TEST_F(BbsFiles, TextsFromTheLanguageFileWithTheirColours) {
   File("ENGLISH.RAL", doortest::LanguageFile({
+                          // clang-format off
                           {1, {0, "J Ja"}},
                           {2, {14, "Welcome"}},
                           {3, {12, "YN= Continue\xff"}},   // 255: the code after the first space
@@ -206,6 +214,7 @@ TEST_F(BbsFiles, TextsFromTheLanguageFileWithTheirColours) {
                           {5, {0, ""}},                    // empty: the built-in text
                           {6, {9, "NoSpace\xff"}},
                       }));
+  // clang-format on
   door::LanguageFileName = dir.dosFile("ENGLISH.RAL");
   door::OpenLanguageFile();
   EXPECT_EQ(door::LanguageCount, 6);
@@ -213,9 +222,9 @@ TEST_F(BbsFiles, TextsFromTheLanguageFileWithTheirColours) {
   EXPECT_EQ(door::GetLangString(2), "`A14:Welcome");
   EXPECT_EQ(door::GetLangString(3), "YN= `A12:Continue");
   EXPECT_EQ(door::GetLangString(4), "`A10:Trail");
-  EXPECT_EQ(door::GetLangString(5), "");      // no built-in text 5
+  EXPECT_EQ(door::GetLangString(5), "");  // no built-in text 5
   EXPECT_EQ(door::GetLangString(6), "`A9:NoSpace");
-  EXPECT_EQ(door::GetLangString(7), "");      // beyond the file
+  EXPECT_EQ(door::GetLangString(7), "");  // beyond the file
   EXPECT_EQ(door::GetLangString(68), "YN= Continue? [Yes/no/=]");
   door::UseColourCodes = false;
   EXPECT_EQ(door::GetLangString(2), "Welcome");
@@ -243,11 +252,13 @@ TEST_F(BbsFiles, ADamagedLanguageFileNeverReadsOutsideItself) {
   } cases[] = {
       {"empty", "", 0, "Y Yes", "N No"},
       // counted only as far as its words fit: 6 words in 14 bytes
+      // clang-format off
       {"count beyond the file", std::string("\xff\x7f", 2) + good.substr(2), 6, "one", "two"},
       {"place beyond the end", std::string("\x02\x00\x00\xf0\x00\xf8", 6), 2, "Y Yes", "N No"},
       {"places backwards", std::string("\x02\x00\x20\x00\x06\x00", 6) + "\x00" "abc", 2, "Y Yes", "N No"},
       {"cut in the middle of a text", good.substr(0, good.size() - 2), 2, "one", "t"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     File("BAD.RAL", c.bytes);
@@ -296,10 +307,14 @@ TEST_F(BbsFiles, TheDropFileIsWrittenBackWithTheTimeAt1307) {
   EXPECT_TRUE(door::DropFileWritten);
   std::string written = Read("EXITINFO.BBS");
   ASSERT_EQ(written.size(), door::DropFileSize);
+  // clang-format off
   EXPECT_EQ(written.substr(1307, 6), "\x05" "17:45");
+  // clang-format on
   // Everything else as it was read, the time left of 1 included.
   std::string expected(image.begin(), image.end());
+  // clang-format off
   expected.replace(1307, 6, "\x05" "17:45");
+  // clang-format on
   expected[1293] = 1;
   EXPECT_EQ(written, expected);
 }

@@ -33,9 +33,11 @@ using namespace std::string_literals;
 const std::string IAC = "\xFF", SB = "\xFA", SE = "\xF0", WILL = "\xFB", WONT = "\xFC";
 const std::string TTYPE = "\x18", NAWS = "\x1F";
 
+// clang-format off
 std::string TerminalType(const std::string& name) { return IAC + WILL + TTYPE + IAC + SB + TTYPE + '\0' + name + IAC + SE; }
 std::string Window(uint8_t columns, uint8_t rows) {
   return IAC + SB + NAWS + '\0' + char(columns) + '\0' + char(rows) + IAC + SE;
+  // clang-format on
 }
 
 double CpuSeconds() {
@@ -105,7 +107,9 @@ TEST_P(EachCaller, GetsWhatHisTerminalShowsAndHisKeysRead) {
 
   // Box lines, an umlaut, a control-range glyph and code 255 from the
   // display file his terminal takes.
+  // clang-format off
   const std::string box = "\xC9\xCD\xBB\r\n\xBA" "M\x81ller\x01\xFF\xBA\r\n";
+  // clang-format on
   const std::string boxUtf8 = "╔═╗\r\n║Müller☺\u00A0║\r\n";
   File("BOX.ANS", "\x1b[1;33m" + box + "\x1b[K");
   File("BOX.AVT", "\x16\x01\x0E" + box + "\x19\xC4\x04");
@@ -116,19 +120,22 @@ TEST_P(EachCaller, GetsWhatHisTerminalShowsAndHisKeysRead) {
   else if (!plain) expected = "\x1b[1;33m" + expected + "\x1b[K";
   std::string seen = Seen();
   EXPECT_NE(seen.find(expected), std::string::npos) << seen;
-  if (plain) {
-    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
-  }
+  if (plain) { EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen; }
 
   // AVATAR's codes are commands only to an AVATAR caller; to anybody else
   // the glyphs ↓ and ▬.
   if (!c.avatar) {
     caller.ClearReceived();
+    // clang-format off
     rt::Write("A\x19\xDB\xDB" "B\x16\xB0" "C");
+    // clang-format on
     std::string glyphs = Seen();
+    // clang-format off
     EXPECT_NE(glyphs.find(c.utf8 ? "A↓██B▬░C" : "A\x19\xDB\xDB" "B\x16\xB0" "C"), std::string::npos) << glyphs;
+    // clang-format on
   }
 
+  // clang-format off
   for (const auto& [what, bytes, keys] : {std::tuple{"backspace", c.backspace, std::vector<int>{8}},
                                           std::tuple{"home", c.home, std::vector<int>{0, 71}},
                                           std::tuple{"del", c.del, std::vector<int>{0, 83}},
@@ -138,6 +145,7 @@ TEST_P(EachCaller, GetsWhatHisTerminalShowsAndHisKeysRead) {
                                           // His terminal's late answer is no key.
                                           std::tuple{"late answer", "k" + c.late + "m", std::vector<int>{'k', 'm'}}}) {
     SCOPED_TRACE(what);
+    // clang-format on
     Deliver(bytes);
     EXPECT_EQ(ReadKeys(keys.size()), keys);
   }
@@ -155,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caller{"bbs_terminal_cp437", TerminalType("SyncTERM") + "\x1b[1;3R", true, false, false, false, "\b", "\x1b[H",
                "\x7f", "\x1b[A", "\x1b[D", "\x01", "\x1b[1;3R"},
         // A terminal of plain text: no probe, his client names no type.
+        // clang-format off
         Caller{"ascii_only", IAC + WONT + TTYPE, false, false, false, false, "\b", "\x1b[H", "\x7f", "\x1b[A",
                "\x1b[D", "\x01", "\x1b[24;80R"},
         // ...and one whose client names xterm: UTF-8 by the name alone.
@@ -184,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caller{"narrow_window", TerminalType("xterm") + IAC + WILL + NAWS + Window(40, 12) + "\x1b[12;2R", true, false,
                true, true, "\x7f", "\x1b[1~", "\x1b[3~", "\x1b[A", "\x1b[D", "\x1b[1;5D", "\x1b[1;2R", 40}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Keys typed while the door asks the terminal are kept; only the
 // terminal's answer is taken out.

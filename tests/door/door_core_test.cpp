@@ -50,7 +50,7 @@ class DoorCore : public ::testing::Test {
 
 // RunProgram takes a plain function; these carry what the bodies need.
 std::string programDirSeen;
-std::string moveTo;           // directory the body changes to
+std::string moveTo;  // directory the body changes to
 void (*endOfBody)() = nullptr;
 std::string seenBefore, seenAfter;  // current directory as the neighbours in the chain saw it
 unsigned soundSeenAfter = 1;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "door/door_core.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/bios/keyboard.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
 #include "runtime/console.h"
 #include "tests/support/support.h"
 
@@ -28,8 +28,7 @@ struct Key {
 };
 constexpr Key Ext(uint8_t scan) { return {0, scan}; }
 constexpr Key Home = Ext(71), End = Ext(79), Left = Ext(75), Right = Ext(77), Up = Ext(72), Down = Ext(80),
-              ShiftTab = Ext(15), Ins = Ext(82), Del = Ext(83), CtrlLeft = Ext(115), CtrlRight = Ext(116),
-              F1 = Ext(59);
+              ShiftTab = Ext(15), Ins = Ext(82), Del = Ext(83), CtrlLeft = Ext(115), CtrlRight = Ext(116), F1 = Ext(59);
 constexpr Key Enter{13, 28}, Esc{27, 1}, Backspace{8, 14}, CtrlY{25, 21}, CtrlV{22, 47}, CtrlA{1, 30};
 
 // A run of keys: a text typed key by key, or one key.
@@ -77,6 +76,7 @@ struct Case {
 
 const Case Cases[] = {
     // Start of a call.
+    // clang-format off
     {.name = "a text longer than the field is cut, also on Esc", .text = "abcdefg", .keys = {Esc},
      .want = "abcde", .code = 27, .screen = "abcde", .pos = 5},
     {.name = "Enter alone keeps the text", .text = "abc", .keys = {Enter}, .want = "abc", .code = 13,
@@ -84,7 +84,9 @@ const Case Cases[] = {
     {.name = "cursor on the first column when not at the end", .text = "abc", .keys = {Enter}, .want = "abc",
      .code = 13, .screen = "abc..", .pos = 0, .cursorAtEnd = false},
 
+    // clang-format on
     // Erase on the first key.
+    // clang-format off
     {.name = "the first typed character replaces the text", .text = "abc", .keys = {"x", Enter}, .want = "x",
      .code = 13, .screen = "x....", .pos = 1},
     {.name = "a move first keeps the text", .text = "abc", .keys = {Left, "x", Enter}, .want = "abxc", .code = 13,
@@ -100,7 +102,9 @@ const Case Cases[] = {
     {.name = "without erase the first key is inserted at the start", .text = "abc", .keys = {"x", Enter},
      .want = "xabc", .code = 13, .screen = "xabc.", .pos = 1, .cursorAtEnd = false, .eraseOnFirstKey = false},
 
+    // clang-format on
     // Insert and overwrite at a full field.
+    // clang-format off
     {.name = "insert into a full field is refused wherever the cursor stands", .text = "abcde",
      .keys = {Home, "x", Right, "y", End, "z", Enter}, .want = "abcde", .code = 13, .screen = "abcde", .pos = 5,
      .bells = 3},
@@ -114,7 +118,9 @@ const Case Cases[] = {
     {.name = "Ins twice is insert again", .text = "abc", .keys = {Home, Ins, Ins, "x", Enter}, .want = "xabc",
      .code = 13, .screen = "xabc.", .pos = 1},
 
+    // clang-format on
     // Code 6.
+    // clang-format off
     {.name = "typing up to the last column gives 6", .text = "abc", .keys = {End, "de"}, .want = "abcde", .code = 6,
      .screen = "abcde", .pos = 5, .terminators = Also(EditorTerminators, {6})},
     {.name = "6 outside the terminators keeps the field open; the next character is refused", .text = "abc",
@@ -126,7 +132,9 @@ const Case Cases[] = {
     {.name = "a field of no column takes nothing", .text = "abc", .maxLen = 0, .keys = {"x", Enter}, .want = "",
      .code = 13, .screen = "", .pos = 0, .bells = 1},
 
+    // clang-format on
     // Left and Right at the edges and away from them.
+    // clang-format off
     {.name = "Left on the first column gives 4", .text = "abc", .keys = {Home, Left}, .want = "abc", .code = 4,
      .screen = "abc..", .pos = 0, .terminators = Only({4})},
     {.name = "Left on the first column does nothing otherwise", .text = "abc", .keys = {Home, Left, "x", Enter},
@@ -140,7 +148,9 @@ const Case Cases[] = {
     {.name = "Right away from the edge gives 0", .text = "abc", .keys = {Right}, .want = "abc", .code = 0,
      .screen = "abc..", .pos = 1, .terminators = Only({0, 5}), .cursorAtEnd = false},
 
+    // clang-format on
     // Moves with 0 as a terminator end after their action.
+    // clang-format off
     {.name = "Home", .text = "abc", .keys = {Home}, .want = "abc", .code = 0, .screen = "abc..", .pos = 0,
      .terminators = Only({0})},
     {.name = "End", .text = "abc", .keys = {End}, .want = "abc", .code = 0, .screen = "abc..", .pos = 3,
@@ -154,7 +164,9 @@ const Case Cases[] = {
     {.name = "word right", .text = "ab cd", .keys = {CtrlRight}, .want = "ab cd", .code = 0, .screen = "ab cd",
      .pos = 3, .terminators = Only({0}), .cursorAtEnd = false},
 
+    // clang-format on
     // Word moves.
+    // clang-format off
     {.name = "word left lands on the start of each word", .text = "one two  three", .maxLen = 20,
      .keys = {CtrlLeft, CtrlLeft, "X", Enter}, .want = "one Xtwo  three", .code = 13,
      .screen = "one Xtwo  three.....", .pos = 5},
@@ -173,7 +185,9 @@ const Case Cases[] = {
      .keys = {Home, CtrlRight, CtrlRight, CtrlRight, "X", Enter}, .want = "one twoX", .code = 13,
      .screen = "one twoX..", .pos = 8},
 
+    // clang-format on
     // Ctrl-Y.
+    // clang-format off
     {.name = "Ctrl-Y clears the field from any position", .text = "abc", .keys = {Left, Left, CtrlY, Enter},
      .want = "", .code = 13, .screen = ".....", .pos = 0},
     {.name = "typing after Ctrl-Y starts on column 1", .text = "abc", .keys = {Left, CtrlY, "x", Enter},
@@ -181,7 +195,9 @@ const Case Cases[] = {
     {.name = "Ctrl-Y as a terminator", .text = "abc", .keys = {CtrlY}, .want = "", .code = 25, .screen = ".....",
      .pos = 0, .terminators = Only({25})},
 
+    // clang-format on
     // Backspace and Del.
+    // clang-format off
     {.name = "Backspace on column 1 does nothing and gives 8", .text = "abc", .keys = {Home, Backspace},
      .want = "abc", .code = 8, .screen = "abc..", .pos = 0, .terminators = Only({8})},
     {.name = "Backspace inside the text closes the gap", .text = "abc", .keys = {Left, Backspace, Enter},
@@ -191,13 +207,17 @@ const Case Cases[] = {
     {.name = "Del under the cursor closes the gap", .text = "abc", .keys = {Home, Right, Del, Enter}, .want = "ac",
      .code = 13, .screen = "ac...", .pos = 1},
 
+    // clang-format on
     // The backtick.
+    // clang-format off
     {.name = "the backtick is refused although allowed", .text = "abc", .keys = {"`", Enter}, .want = "abc",
      .code = 13, .screen = "abc..", .pos = 3, .bells = 1},
     {.name = "the backtick is typed when not refused", .text = "abc", .keys = {"`", Enter}, .want = "`", .code = 13,
      .screen = "`....", .pos = 1, .refuseBacktick = false},
 
+    // clang-format on
     // Characters that end the input.
+    // clang-format off
     {.name = "an allowed terminator is entered, then ends the input", .text = "abc", .keys = {"q"}, .want = "q",
      .code = 'q', .screen = "q....", .pos = 1, .terminators = Also(EditorTerminators, {'q'})},
     {.name = "an allowed terminator that fills the field gives 6", .text = "abcd", .keys = {End, "q"},
@@ -213,7 +233,9 @@ const Case Cases[] = {
     {.name = "CP437 letters are typed like any other", .text = "", .keys = {"äöüß"_cp437, Enter},
      .want = std::string("äöüß"_cp437), .code = 13, .screen = std::string("äöüß"_cp437) + ".", .pos = 4},
 
+    // clang-format on
     // Extended keys that only give a code.
+    // clang-format off
     {.name = "Up", .text = "abc", .keys = {Up}, .want = "abc", .code = 1, .screen = "abc..", .pos = 3},
     {.name = "Down", .text = "abc", .keys = {Down}, .want = "abc", .code = 2, .screen = "abc..", .pos = 3},
     {.name = "Shift-Tab", .text = "abc", .keys = {ShiftTab}, .want = "abc", .code = 3, .screen = "abc..", .pos = 3,
@@ -245,6 +267,7 @@ const Case Cases[] = {
     {.name = "an extended key never types its second code", .text = "abc", .keys = {Ext('x'), Enter}, .want = "abc",
      .code = 13, .screen = "abc..", .pos = 3},
 };
+// clang-format on
 
 class LineInputKeys : public ::testing::TestWithParam<Case> {
  protected:

@@ -1,7 +1,9 @@
 // A node per caller: the lowest node no other door holds, held until the
 // door lets go of it (or ends).
-#include <gtest/gtest.h>
+#include "door/node_lock.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-#include "door/node_lock.h"
 #include "platform/machine.h"
 #include "tests/support/support.h"
 
@@ -163,7 +164,8 @@ TEST_F(NodeLock, ADirectoryThatTakesNoLockFileIsRefused) {
   EXPECT_NE(error.find("is no directory for the node locks"), std::string::npos) << error;
 
   std::filesystem::create_directory(dir.hostFile("ro"));
-  std::filesystem::permissions(dir.hostFile("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir.hostFile("ro"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (access(dir.hostFile("ro").c_str(), W_OK) == 0) GTEST_SKIP() << "root writes into any directory";
   error.clear();
   EXPECT_EQ(door::TakeFreeNode(dir.dosFile("ro"), error, passed), 0);

@@ -11,11 +11,11 @@
 #include "door/language.h"
 #include "door/remote_io.h"
 #include "door/status_line.h"
-#include "platform/dos/dos_date_time.h"
-#include "platform/hardware/clock.h"
-#include "platform/drivers/fossil.h"
-#include "platform/host/headless.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos_date_time.h"
+#include "platform/drivers/fossil.h"
+#include "platform/hardware/clock.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "tests/door/remote_fixture.h"
@@ -116,8 +116,7 @@ TEST_F(RemoteEnd, TheInactivityHookIsAskedOncePerIdleMinute) {
     door::DoorKeyPressed();  // the same minute is not asked again
     // A key starts the count afresh.
     caller.SendText("k");
-    while (!door::DoorKeyPressed()) {
-    }
+    while (!door::DoorKeyPressed()) {}
     door::DoorReadKey();
     platform::AdvanceClockForTests(AMinuteAndABit);
     door::DoorKeyPressed();

@@ -11,9 +11,9 @@
 #include "door/drop_files.h"
 #include "door/line_input.h"
 #include "door/remote_io.h"
+#include "platform/bios/keyboard.h"
 #include "platform/drivers/fossil.h"
 #include "platform/host/headless.h"
-#include "platform/bios/keyboard.h"
 #include "runtime/console.h"
 #include "tests/door/remote_fixture.h"
 
@@ -49,6 +49,7 @@ TEST_P(CallerKeys, ArriveAsTheKeyboardsCodes) {
   EXPECT_FALSE(door::DoorKeyPressed());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, CallerKeys,
     ::testing::Values(Translation{"letters", "ab", {'a', 'b'}},
@@ -73,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Translation{"nul_and_scan_code", "\0;"s, {0, 59}},
                       Translation{"high_bytes", "\x84\xe1", {0x84, 0xe1}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(RemoteKeys, ALoneEscIsEscAndWhatComesLaterStandsAlone) {
   Deliver("\x1b");

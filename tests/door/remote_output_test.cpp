@@ -10,9 +10,9 @@
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
 #include "door/system_files.h"
-#include "platform/host/headless.h"
 #include "platform/bios/keyboard.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "tests/door/remote_fixture.h"
 
@@ -30,6 +30,7 @@ TEST(ShortestAnsiMove, TheShortestCandidateTheEarlierOnATie) {
     int fromX, fromY, x, y;
     const char* sequence;
   } cases[] = {
+      // clang-format off
       {5, 5, 10, 10, "\x1b[10;10H"},  // only the full form
       {5, 5, 1, 10, "\x1b[10H"},      // column 1
       {5, 5, 10, 1, "\x1b[;10H"},     // row 1
@@ -45,6 +46,7 @@ TEST(ShortestAnsiMove, TheShortestCandidateTheEarlierOnATie) {
       {80, 25, 80, 24, "\x1b[1A"},
       {2, 2, 79, 2, "\x1b[77C"},
   };
+  // clang-format on
   for (const auto& c : cases)
     EXPECT_EQ(door::ShortestAnsiMove(c.fromX, c.fromY, c.x, c.y), c.sequence)
         << c.fromX << "," << c.fromY << " to " << c.x << "," << c.y;
@@ -56,6 +58,7 @@ TEST(AnsiColourChange, NamesOnlyWhatChanged) {
     uint8_t to;
     const char* sequence;
   } cases[] = {
+      // clang-format off
       {-1, 0x07, "\x1b[0m"},            // unknown: everything
       {-1, 0x1E, "\x1b[0;1;33;44m"},
       {0x07, 0x07, ""},
@@ -67,7 +70,9 @@ TEST(AnsiColourChange, NamesOnlyWhatChanged) {
       {0x87, 0x07, "\x1b[0m"},
       {0x0F, 0x70, "\x1b[0;30;47m"},
   };
-  for (const auto& c : cases) EXPECT_EQ(door::AnsiColourChange(c.from, c.to), c.sequence) << c.from << " to " << int(c.to);
+  // clang-format on
+  for (const auto& c : cases)
+    EXPECT_EQ(door::AnsiColourChange(c.from, c.to), c.sequence) << c.from << " to " << int(c.to);
   EXPECT_EQ(door::AvatarColour(0x1E), "\x16\x01\x1E");
   EXPECT_EQ(door::AvatarColour(0x9E), std::string("\x16\x01\x1E\x16\x02"));
 }
@@ -99,7 +104,7 @@ TEST_F(RemoteOutput, AnAnsiCallerGetsTheShortestMoveAndTheLocalCursorFollows) {
   EXPECT_EQ(rt::WhereX(), 11);  // behind the marker
   EXPECT_EQ(rt::WhereY(), 5);
   rt::GotoXY(20, 5);
-  EXPECT_EQ(CallerRawFor([] { door::DoorGotoXY(20, 5); }), "");  // already there
+  EXPECT_EQ(CallerRawFor([] { door::DoorGotoXY(20, 5); }), "");         // already there
   EXPECT_EQ(CallerRawFor([] { door::DoorGotoXY(21, 9); }), "\x1b[4B");  // the marker stands in column 21
   EXPECT_EQ(CallerRawFor([] { door::DoorGotoXY(5, 3); }), "\x1b[3;5H");
 }
@@ -184,7 +189,9 @@ TEST_F(RemoteOutput, AColourChangeGoesOutBeforeTheSequenceThatDrawsInIt) {
 TEST_F(RemoteOutput, AnAvatarCallerGetsAvatarColours) {
   Start(DropFileBuilder().Terminal(false, true));
   rt::TextAttr = 0x07;
+  // clang-format off
   EXPECT_EQ(CallerRawFor([] { rt::Write("`A30:A`A30:B"); }), "\x16\x01\x1e" "AB");
+  // clang-format on
 }
 
 TEST_F(RemoteOutput, ThePlainCallerGetsNoColourAtAll) {

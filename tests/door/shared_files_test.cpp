@@ -129,8 +129,9 @@ TEST_F(SharedFiles, ALineReachesTheLogBehindEveryOlderLineWhateverAnotherNodeDoe
     std::string log = Read("DOORDEMO.LOG");
     ASSERT_GE(log.size(), c.before.size());
     EXPECT_EQ(log.substr(0, c.before.size()), c.before);
-    EXPECT_TRUE(std::regex_match(log.substr(c.before.size()),
-                                 std::regex("> [0-9]{2}-[A-Z][a-z]{2} [0-9:]{8} RA07 Snack stand: Pommes Paradies\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(log.substr(c.before.size()),
+                         std::regex("> [0-9]{2}-[A-Z][a-z]{2} [0-9:]{8} RA07 Snack stand: Pommes Paradies\r\n")))
         << log.substr(c.before.size());
   }
 }
@@ -261,7 +262,8 @@ TEST_P(ManyNodes, EveryLineOfEveryNodeIsInTheSharedLogWholeAndOnceBehindTheOlder
   EXPECT_EQ(log.substr(0, older.size()), older) << "every older line stays";
   std::map<std::string, int> seen;
   std::istringstream lines(log.substr(older.size()));
-  const std::regex whole("> [0-9]{2}-[A-Z][a-z]{2} [0-9:]{8} RA([0-9]{2,3}) (Snack stand: node ([0-9]+) line [0-9]+)\r");
+  const std::regex whole(
+      "> [0-9]{2}-[A-Z][a-z]{2} [0-9:]{8} RA([0-9]{2,3}) (Snack stand: node ([0-9]+) line [0-9]+)\r");
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, whole)) << "a torn line: " << line;

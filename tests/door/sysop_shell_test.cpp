@@ -19,13 +19,13 @@
 #include "door/sysop_keys.h"
 #include "launcher/run_command.h"
 #include "launcher/swap_media.h"
-#include "platform/hardware/clock.h"
+#include "platform/bios/keyboard.h"
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_memory.h"
-#include "platform/host/headless.h"
-#include "platform/bios/keyboard.h"
-#include "platform/hardware/presenter.h"
 #include "platform/dos/psp.h"
+#include "platform/hardware/clock.h"
+#include "platform/hardware/presenter.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "runtime/exec.h"
 #include "runtime/files.h"
@@ -53,16 +53,14 @@ void ChildStarts() {
 std::vector<std::string> hookCalls;
 void SwapThroughLauncher(const std::string& program, const std::string& parameters) {
   hookCalls.push_back(program + "|" + parameters);
-  launcher::ExecProgram(program, parameters,
-                        launcher::SwapToEms | launcher::SwapToXms | launcher::SwapToFile | launcher::HiddenSwapFile |
-                            launcher::XmsFirst);
+  launcher::ExecProgram(
+      program, parameters,
+      launcher::SwapToEms | launcher::SwapToXms | launcher::SwapToFile | launcher::HiddenSwapFile | launcher::XmsFirst);
 }
 
 // A child that keeps memory behind the door's block, as one that stays
 // resident does.
-void StayResident(const std::string&, const std::string&) {
-  platform::Int21_48_Allocate(platform::LargestFreeBlock());
-}
+void StayResident(const std::string&, const std::string&) { platform::Int21_48_Allocate(platform::LargestFreeBlock()); }
 
 class SysopShell : public RemoteDoor {
  protected:
@@ -85,11 +83,12 @@ class SysopShell : public RemoteDoor {
   // keeps a copy of the drop file it found and gives the caller 42 minutes.
   void ShellScript() {
     std::string at = std::to_string(door::drop::TimeLeft);
-    platform::SetEnv("COMSPEC", dir.script("shell.sh", "cd \"$(dirname \"$0\")\"\n"
-                                                       "echo $# > args.txt\n"
-                                                       "cp EXITINFO.BBS seen.bbs\n"
-                                                       "printf '\\052\\000' | dd of=EXITINFO.BBS bs=1 seek=" +
-                                                           at + " conv=notrunc 2>/dev/null\n"));
+    platform::SetEnv("COMSPEC", dir.script("shell.sh",
+                                           "cd \"$(dirname \"$0\")\"\n"
+                                           "echo $# > args.txt\n"
+                                           "cp EXITINFO.BBS seen.bbs\n"
+                                           "printf '\\052\\000' | dd of=EXITINFO.BBS bs=1 seek=" +
+                                               at + " conv=notrunc 2>/dev/null\n"));
   }
 
   void Press(uint8_t scan) {
@@ -180,8 +179,8 @@ TEST_P(EveryShell, AltJRunsTheShellAndTakesEverythingBack) {
 
   ASSERT_TRUE(ran);
   EXPECT_EQ(dir.read("args.txt"), "0\n") << "*C gives the interpreter alone";
-  EXPECT_EQ(hookCalls, c.swappedOut ? std::vector<std::string>{platform::GetEnv("COMSPEC") + "|"}
-                                    : std::vector<std::string>{});
+  EXPECT_EQ(hookCalls,
+            c.swappedOut ? std::vector<std::string>{platform::GetEnv("COMSPEC") + "|"} : std::vector<std::string>{});
   // The drop file went out with the minute added and came back with the
   // shell's 42 minutes, which the frozen clock does not touch.
   std::string seen = dir.read("seen.bbs");
@@ -298,8 +297,8 @@ TEST_F(SysopShell, AChildThatKeepsTheMemoryBehindTheDoorEndsIt) {
 TEST_F(SysopShell, AnAltFEntryThatNamesAProgramRunsItWithItsMacros) {
   WriteDropFile();
   StartDoor();
-  door::FKeyCommands[2] = "  " + dir.script("prog.sh", "printf '%s|' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n") +
-                          " *N *T *F *m";
+  door::FKeyCommands[2] =
+      "  " + dir.script("prog.sh", "printf '%s|' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n") + " *N *T *F *m";
   platform::FarPtr used = rt::GetMem(4000);
   (void)used;
   uint16_t ownSize = BlockSize(), duringRun = 0;

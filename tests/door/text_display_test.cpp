@@ -6,9 +6,9 @@
 
 #include "door/door_core.h"
 #include "door/drop_files.h"
+#include "door/language.h"
 #include "door/remote_io.h"
 #include "runtime/console.h"
-#include "door/language.h"
 #include "tests/door/language_file.h"
 #include "tests/door/remote_fixture.h"
 
@@ -52,6 +52,7 @@ TEST_F(TextDisplay, TheVariantFollowsTheCallersTerminal) {
     bool ansi, avatar;
     const char* shown;
   } cases[] = {
+      // clang-format off
       {"MENU", true, false, "ansi menu"},
       {"MENU", false, true, "avatar menu"},
       {"MENU", true, true, "avatar menu"},
@@ -59,6 +60,7 @@ TEST_F(TextDisplay, TheVariantFollowsTheCallersTerminal) {
       {"ONLY", true, false, "rdu menu"},  // .RDU first for a terminal that takes it
       {"MENU.ASC", true, false, "plain menu"},  // a name with an extension as it is
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.ansi ? " ansi" : "") + (c.avatar ? " avatar" : ""));
     door::AnsiMode = c.ansi;

@@ -94,9 +94,7 @@ class WriteBackFaults : public ::testing::Test {
       std::optional<int> ended;
       try {
         body();
-      } catch (const rt::ProgramEnd& end) {
-        ended = end.code;
-      }
+      } catch (const rt::ProgramEnd& end) { ended = end.code; }
       platform::ClearFaults();
       check(ended);
     }
@@ -126,9 +124,7 @@ TEST_F(WriteBackFaults, TheDropFileIsTheOldOrTheNewImage) {
     door::ReadDropFile();
     door::SetTimeLeft(17);
   };
-  auto body = [&] {
-    door::WriteDropFile();
-  };
+  auto body = [&] { door::WriteDropFile(); };
   int failed = 0;
   int points = Sweep(setup, body, [&](std::optional<int> ended) {
     image.assign(door::DropFile.begin(), door::DropFile.end());
@@ -157,6 +153,7 @@ TEST_F(WriteBackFaults, UserOnKeepsTheOtherNodesAndIsThisNodesOldOrNewRecord) {
     door::ReadDropFile();
     door::UserOnIndex = 2;
   };
+  // clang-format off
   int points = Sweep(setup, [] { door::UpdateUserOn(); }, [&](std::optional<int> ended) {
     EXPECT_FALSE(ended) << "a failed update is no reason to end the door";
     const std::string now = Read("UserOn.BBS");
@@ -172,6 +169,7 @@ TEST_F(WriteBackFaults, UserOnKeepsTheOtherNodesAndIsThisNodesOldOrNewRecord) {
   // it only (copy on write) would leave the record torn until the next
   // update, so only the full disk with no room at all is swept here.
   {0});
+  // clang-format on
   EXPECT_GT(points, 1);
   std::printf("[ sweep    ] UserOn.BBS update: %d injection points\n", points);
 }

@@ -2,8 +2,8 @@
 // by systemd's socket activation (fifty callers at once, each on a node of
 // its own), by inetd with the socket on standard input, and with the
 // caller on standard input and output through a pseudo-terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -77,10 +77,10 @@ TEST_F(DoorDemoPerCaller, FiftyCallersAtOnceEachOnANodeOfItsOwnWithItsOwnUserOnR
   for (int n = 1; n <= Callers + 1; ++n) DropFileOfNode(n);
   WriteFile(dir / "UserOn.BBS", "");  // the BBS's file, every node's record in it
   testsupport::ActivatedDoor doors;
-  ASSERT_TRUE(doors.Start({"--accept"}, DOORDEMO_BINARY,
-                          {"-N", "auto", "-S", dir.string(), "-E", (dir / "NODE*N.BBS").string(), "-L",
-                           (dir / "DOOR*N.LOG").string()},
-                          (dir / "activator.log").string()));
+  ASSERT_TRUE(doors.Start(
+      {"--accept"}, DOORDEMO_BINARY,
+      {"-N", "auto", "-S", dir.string(), "-E", (dir / "NODE*N.BBS").string(), "-L", (dir / "DOOR*N.LOG").string()},
+      (dir / "activator.log").string()));
 
   std::vector<std::unique_ptr<testsupport::TelnetCaller>> callers;
   for (int i = 0; i < Callers; ++i) {
@@ -94,7 +94,8 @@ TEST_F(DoorDemoPerCaller, FiftyCallersAtOnceEachOnANodeOfItsOwnWithItsOwnUserOnR
   for (int i = 0; i < Callers; ++i) {
     testsupport::TelnetCaller& caller = *callers[i];
     ASSERT_TRUE(caller.WaitFor("What is the name of your snack stand?", 30000))
-        << "caller " << i << ": " << caller.Data() << "\n" << ReadFile(dir / "activator.log");
+        << "caller " << i << ": " << caller.Data() << "\n"
+        << ReadFile(dir / "activator.log");
     std::smatch m;
     std::string data = caller.Data();
     ASSERT_TRUE(std::regex_search(data, m, std::regex("Welcome to DOORDEMO, Caller ([0-9]+)!"))) << data;
@@ -205,7 +206,8 @@ TEST_F(DoorDemoPerCaller, TheCallerOnStandardInputAndOutputInAPseudoTerminal) {
   bridge.Send("Imbiss Ecke\r");
   ASSERT_TRUE(bridge.WaitForText("Press any key for today's news")) << bridge.Snapshot().Dump();
   EXPECT_TRUE(bridge.Snapshot().Contains("\"Imbiss Ecke\" -- what a fine name for a snack stand!"))
-      << "the answer stays until the caller goes on\n" << bridge.Snapshot().Dump();
+      << "the answer stays until the caller goes on\n"
+      << bridge.Snapshot().Dump();
   // Ctrl-C is the caller's key (PgDn), not the end of the door.
   bridge.Send("\x03");
   std::string seen;

@@ -2,8 +2,8 @@
 // log and one drop file shared by twenty callers at once, a door ended by
 // a signal of the host, a node file that someone planted, a drop file that
 // another program holds.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,8 +88,10 @@ TEST_F(DoorDemoNodes, TwentyCallersAtOnceOnOneLogAndOneDropFileLoseNothing) {
   const std::string older = OlderLines(30);
   testsupport::WriteHostFile(Log().string(), older);
   testsupport::ActivatedDoor doors;
+  // clang-format off
   ASSERT_TRUE(doors.Start({"--accept"}, DOORDEMO_BINARY, {"-N", "auto", "-S", dir.string()},
                           (dir / "activator.log").string()));
+  // clang-format on
 
   std::vector<std::unique_ptr<testsupport::TelnetCaller>> callers;
   for (int i = 0; i < Callers; ++i) {
@@ -99,7 +101,8 @@ TEST_F(DoorDemoNodes, TwentyCallersAtOnceOnOneLogAndOneDropFileLoseNothing) {
   // Every door found the drop file, though the others read it just then.
   for (int i = 0; i < Callers; ++i)
     ASSERT_TRUE(callers[i]->WaitFor("What is the name of your snack stand?", 30000))
-        << "caller " << i << ": " << callers[i]->Data() << "\n" << ReadFile(dir / "activator.log");
+        << "caller " << i << ": " << callers[i]->Data() << "\n"
+        << ReadFile(dir / "activator.log");
   for (int i = 0; i < Callers; ++i) callers[i]->SendText("Stand " + std::to_string(i) + "\r");
   for (auto& caller : callers) {
     ASSERT_TRUE(caller->WaitFor("Press any key for today's news", 20000)) << caller->Data();

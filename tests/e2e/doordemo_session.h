@@ -28,8 +28,8 @@ class DoorDemoSession : public ::testing::Test {
   // EXITINFO.BBS from the generator of examples/door, for a caller with
   // this terminal.
   void MakeDropFile(const char* terminal = "ansi") {
-    std::string command = std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + scratch.hostFile("EXITINFO.BBS") +
-                          "' " + terminal;
+    std::string command =
+        std::string(DOOR_EXAMPLES_DIR) + "/make_exitinfo.sh '" + scratch.hostFile("EXITINFO.BBS") + "' " + terminal;
     ASSERT_EQ(system(command.c_str()), 0);
   }
   // The display files and the drop file of the sample BBS.

@@ -35,8 +35,10 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   ASSERT_TRUE(fs::exists(TelnetClient)) << "scripts/setup installs inetutils-telnet";
   Options o;
   // Neither EMS nor XMS: the door goes out to the hidden file in TEMP.
+  // clang-format off
   o.env = {{"SHELL", (dir / "shell.sh").string()}, {"DOSPC", "ems=0,xms=0"}, {"TEMP", (dir / "temp").string()},
            {"TMP", (dir / "temp").string()}};
+  // clang-format on
   o.unset = {"COMSPEC"};
   ASSERT_TRUE(StartDoor({"-P", "127.0.0.1:0"}, o));
   std::string port = ListeningPort("127.0.0.1");
@@ -60,7 +62,8 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   EXPECT_EQ(shell.Row(1), "Type EXIT to return to DOORDEMO and its caller...") << shell.Dump();
   EXPECT_EQ(shell.Row(2), "sysop shell here") << "the shell on the cleared screen below its hint\n" << shell.Dump();
   EXPECT_FALSE(shell.Contains("Security: 100")) << "no status bar while the shell runs";
-  ASSERT_TRUE(caller.WaitForText("The sysop has gone to DOS for a moment, please wait ...")) << caller.Snapshot().Dump();
+  ASSERT_TRUE(caller.WaitForText("The sysop has gone to DOS for a moment, please wait ..."))
+      << caller.Snapshot().Dump();
   EXPECT_FALSE(caller.Snapshot().Contains("sysop shell here")) << "the shell is the sysop's alone";
   EXPECT_FALSE(caller.Snapshot().Contains("Type EXIT")) << "and so is its hint";
 
@@ -74,7 +77,8 @@ TEST_F(DoorDemoShell, AltJRunsTheSysopsShellSwappedOutAndTheCallerIsServedAfterI
   EXPECT_EQ(back.Row(1), before.Row(1)) << back.Dump();
   EXPECT_EQ(scratch.read("marker.txt"), "done\n");
   std::string swap = scratch.read("swap-during.txt");
-  EXPECT_TRUE(std::regex_match(swap, std::regex("[0-9A-F]{8}\n"))) << "the hidden swap file while the shell ran: " << swap;
+  EXPECT_TRUE(std::regex_match(swap, std::regex("[0-9A-F]{8}\n")))
+      << "the hidden swap file while the shell ran: " << swap;
   EXPECT_TRUE(fs::is_empty(dir / "temp")) << "and gone afterwards";
   EXPECT_EQ(scratch.read("drop-size.txt"), "2363\n") << "the drop file written for the shell";
 

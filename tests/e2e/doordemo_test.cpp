@@ -88,7 +88,8 @@ TEST_F(DoorDemo, WithoutATerminalForItsScreenItEndsBeforeWritingAnything) {
   o.workDir = dir.string();
   ASSERT_TRUE(s.Start("/bin/sh", o));
   EXPECT_EQ(s.WaitForExit(), 1);
-  EXPECT_EQ(s.Snapshot().Lines(), std::vector<std::string>{"doordemo: standard output is no terminal: cannot show the screen"})
+  EXPECT_EQ(s.Snapshot().Lines(),
+            std::vector<std::string>{"doordemo: standard output is no terminal: cannot show the screen"})
       << s.Snapshot().Dump();
   EXPECT_FALSE(scratch.has("DOORDEMO.LOG"));
 }
@@ -125,7 +126,8 @@ TEST_F(DoorDemo, ATelnetCallerIsServedAndLosingHimIsLogged) {
 
   ASSERT_TRUE(caller.WaitForText("What is the name of your snack stand?"));
   caller.Send("Pommes Paradies\r");
-  ASSERT_TRUE(caller.WaitForText("\"Pommes Paradies\" -- what a fine name for a snack stand!")) << caller.Snapshot().Dump();
+  ASSERT_TRUE(caller.WaitForText("\"Pommes Paradies\" -- what a fine name for a snack stand!"))
+      << caller.Snapshot().Dump();
   ASSERT_TRUE(caller.WaitForText("Press any key for today's news")) << caller.Snapshot().Dump();
   // F9: the sysop's help names the keys the door serves, and no others.
   door.SendKey("F9");
@@ -184,7 +186,9 @@ TEST_P(DoorDemoFromDoor32, AtTheKeyboardWithADoor32SysAlone) {
   // The BBS wrote only DOOR32.SYS: the door made an EXITINFO.BBS of it.
   std::string drop = scratch.read("EXITINFO.BBS");
   ASSERT_EQ(drop.size(), 2363u);
+  // clang-format off
   EXPECT_EQ(drop.substr(241, 11), "\x0a" "Anna Stand");
+  // clang-format on
   std::string log = scratch.read("DOOR1.LOG");
   EXPECT_NE(log.find("Snack stand: Wurstbude"), std::string::npos) << log;
   EXPECT_NE(log.find("DOORDEMO left, back to the BBS"), std::string::npos) << log;

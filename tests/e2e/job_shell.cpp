@@ -32,8 +32,7 @@ std::string Verdict(const termios& before) {
 
 void ReadLine() {
   char c;
-  while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n' && c != '\r') {
-  }
+  while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n' && c != '\r') {}
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ TEST_P(LaunchTool, TheResultOfTheLine) {
 
 const std::string kTooLong = "echo " + std::string(122, 'x');  // 127 characters
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, LaunchTool,
     ::testing::Values(
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"AHostProgramGetsEveryCharacter", "@\\bin\\args C:\\TMP\\IN.TXT \"a  b\" $HOME", {},
                    "[C:\\TMP\\IN.TXT][a  b][$HOME]\n", "0000"}),
     [](const ::testing::TestParamInfo<LaunchCase>& i) { return std::string(i.param.name); });
+// clang-format on
 
 // In a redirection / ends the file name, as DOS reads it there, and what
 // follows goes to the program; \ separates the folders. The help says so.

@@ -69,8 +69,8 @@ TEST_F(PivaraColourless, TheMenuBarShowsAndMovesWithTheCursorKeys) {
     for (int step = 1; step <= kMenuEntries; ++step) {
       term->SendKey("Down");
       int expected = kMenuRow + step % kMenuEntries;  // after the last entry the first again
-      ASSERT_TRUE(term->WaitFor([&](const Screen& s) { return BarRow(s) == expected; }))
-          << "Down " << step << "\n" << term->Snapshot().Dump();
+      ASSERT_TRUE(term->WaitFor([&](const Screen& s) { return BarRow(s) == expected; })) << "Down " << step << "\n"
+                                                                                         << term->Snapshot().Dump();
     }
     term->SendKey("Up");
     ASSERT_TRUE(term->WaitFor([](const Screen& s) { return BarRow(s) == kMenuRow + kMenuEntries - 1; }))

@@ -64,10 +64,8 @@ TEST_P(PivaraDosShell, TheShellStartsBelowTheHintAndTheEditorComesBackAsItWas) {
   EXPECT_EQ(shell.Row(2), "ARGS()") << "the shell's first line on a line of its own\n" << shell.Dump();
   EXPECT_EQ(shell.Row(3), "fd0:tty fd1:tty fd2:tty") << shell.Dump();
   std::string temp = shell.Row(4);
-  if (medium.swapFile)
-    EXPECT_TRUE(temp.rfind("TEMP:", 0) == 0 && temp.size() > 5) << "the swap file in TEMP: " << temp;
-  else
-    EXPECT_EQ(temp, "TEMP:") << "no swap file";
+  if (medium.swapFile) EXPECT_TRUE(temp.rfind("TEMP:", 0) == 0 && temp.size() > 5) << "the swap file in TEMP: " << temp;
+  else EXPECT_EQ(temp, "TEMP:") << "no swap file";
   for (int y = 6; y <= 25; ++y) EXPECT_EQ(shell.Row(y), "") << "the rest of the screen is cleared: row " << y;
   EXPECT_TRUE(shell.cursorVisible);
 
@@ -87,7 +85,8 @@ TEST_P(PivaraDosShell, TheShellStartsBelowTheHintAndTheEditorComesBackAsItWas) {
     for (int x = 1; x <= 80; ++x) {
       const Cell &a = back.At(x, y), &b = editor.At(x, y);
       ASSERT_TRUE(a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink)
-          << "cell " << x << "," << y << "\n" << back.Dump();
+          << "cell " << x << "," << y << "\n"
+          << back.Dump();
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the swap file is gone";

@@ -50,7 +50,9 @@ TEST_F(PivaraEditing, UmlautsTypedOnAUtf8TerminalAreStoredAsCodePage437) {
 
   std::string stored = Read("EVENTS.DAT");
   ASSERT_EQ(stored.size(), 1085u);
+  // clang-format off
   EXPECT_EQ(StoredLine(stored, 1), "Gr\x81\xE1" "e aus K\x94ln  5 !");
+  // clang-format on
   EXPECT_EQ(StoredLine(stored, 2), "\x8E\x99\x9A \x84\x94\x81 \xE1 \x82 \xAB \xB0 \xCE");
   for (int i = 3; i <= 8; ++i) EXPECT_EQ(StoredLine(stored, i), "") << "line " << i;
   EXPECT_EQ(stored.substr(568), record.substr(568)) << "bytes 568..1084";
@@ -59,7 +61,9 @@ TEST_F(PivaraEditing, UmlautsTypedOnAUtf8TerminalAreStoredAsCodePage437) {
 
 TEST_F(PivaraEditing, ControlBytesOfAnotherProgramsLineStayInStepWhileEdited) {
   // Bell, backspace and a smiley, as only another program writes them.
+  // clang-format off
   Start("EVENTS.DAT", RecordBytes({"AB\x07" "CD\x08" "E\x01" "F"}));
+  // clang-format on
   ASSERT_TRUE(RowShows(6, 6, "AB•CD◘E☺F░")) << term->Snapshot().Dump();
   term->SendKey("Enter");
   ASSERT_TRUE(TextEditorOpen()) << term->Snapshot().Dump();
@@ -72,7 +76,9 @@ TEST_F(PivaraEditing, ControlBytesOfAnotherProgramsLineStayInStepWhileEdited) {
   EXPECT_EQ(term->Bells(), 0) << "the bell byte is shown, not rung";
   term->SendKey("Esc");
   ASSERT_TRUE(RowShows(6, 6, "AB•CD◘xE☺F░")) << term->Snapshot().Dump();
+  // clang-format off
   EXPECT_EQ(StoredLine(Read("EVENTS.DAT"), 1), "AB\x07" "CD\x08" "xE\x01" "F");
+  // clang-format on
   Quit();
 }
 

@@ -52,9 +52,11 @@ class PivaraEventList : public PivaraSession {
 // Six events; the fourth marked, the fifth inactive.
 std::string SmallFile() {
   return RecordBytes({"Nichts los heute"}) + RecordBytes({"Es gibt Pommes umsonst"}) +
-         RecordBytes({"", "\x8E" "pfel im Angebot"}) +  // Äpfel, on line 2
-         RecordBytes({"Markiertes Ereignis"}, true, true) + RecordBytes({"Ein inaktives Ereignis"}, false) +
-         RecordBytes({"Leckere \x84pfel zum Schluss"});  // äpfel
+         RecordBytes({"",
+                      "\x8E"
+                      "pfel im Angebot"}) +  // Äpfel, on line 2
+         RecordBytes({"Markiertes Ereignis"}, true, true) +
+         RecordBytes({"Ein inaktives Ereignis"}, false) + RecordBytes({"Leckere \x84pfel zum Schluss"});  // äpfel
 }
 
 TEST_F(PivaraEventList, MovesAndEnterLandOnTheRecordEscChangesNothing) {

@@ -3,9 +3,8 @@
 // editor meanwhile steps through the file and marks a record without a
 // report. The export then ends saying that its text, on a pipe, is not one
 // state of the file; read again with no editor writing, it is.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -98,8 +97,9 @@ TEST_F(PivaraExportBesideEditor, TheEditorGoesOnAndTheExportSaysWhenItsTextIsNoS
 
   std::string text, errors;
   EXPECT_EQ(reader.End(text, errors), 1);
-  EXPECT_EQ(errors, "PIVARA: events.dat: another program wrote to the file while it was read, so the text is not "
-                    "one state of it; export it again\n");
+  EXPECT_EQ(errors,
+            "PIVARA: events.dat: another program wrote to the file while it was read, so the text is not "
+            "one state of it; export it again\n");
   EXPECT_EQ(text.substr(0, 39), "# PIVARA event file: 3000 events, one [");
 
   // With the editor only looking, the text is the file as it is now.

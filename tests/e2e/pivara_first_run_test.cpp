@@ -101,7 +101,7 @@ TEST_F(FirstRun, AfterAReportOneLineInPlainWordsOnStandardError) {
     std::string arg;
     std::string report;  // on the report's screen
     int code;
-    std::string line;    // a regular expression
+    std::string line;  // a regular expression
     // Done to the files while the editor shows the first record; End then
     // opens the event file again.
     void (*meanwhile)(const fs::path& dir);
@@ -220,8 +220,10 @@ TEST_F(FirstRun, EveryProgramRefusesAProfileItCannotStartUnder) {
   struct Program {
     std::string binary;
     std::vector<std::string> args;
+    // clang-format off
   } programs[] = {{PIVARA_BINARY, {"EV.DAT"}}, {PIVARA_BINARY, {"--export", "EV.DAT"}}, {PROMO_BINARY, {}},
                   {DOORDEMO_BINARY, {}},       {LAUNCH_BINARY, {"exit"}},               {SMOKE_BINARY, {}}};
+  // clang-format on
   Write("EV.DAT", kTwoRecords);
   for (const Program& p : programs) {
     for (const Profile& profile : profiles) {

@@ -49,7 +49,8 @@ TEST_F(PivaraOptions, HelpStaysOnTheTerminalAndCreatesNothing) {
     std::optional<Position> dosEnd = s.Find("            Existiert PIVARA.NEU nicht, wird sie angelegt.");
     ASSERT_TRUE(dosEnd) << s.Dump();
     if (std::string(option) == "/?") {
-      for (int y = dosEnd->y + 1; y <= s.rows; ++y) EXPECT_EQ(s.Row(y), "") << "/? shows the DOS help alone\n" << s.Dump();
+      for (int y = dosEnd->y + 1; y <= s.rows; ++y)
+        EXPECT_EQ(s.Row(y), "") << "/? shows the DOS help alone\n" << s.Dump();
     } else {
       int y = dosEnd->y;
       for (const std::string& line : linux) {

@@ -49,12 +49,16 @@ struct Placed {
   const char* text;
 };
 // The labels of the effect rows below the record box.
+// clang-format off
 inline constexpr Placed kEffectLabels[] = {{6, 18, "Artikel :"}, {50, 18, "Stück   :"}, {6, 19, "Konto   :"},
                                            {50, 19, "DM      :"}, {6, 20, "Werbung :"}, {50, 20, "Zusatz  :"}};
+// clang-format on
 // What the effect rows show of an event that raises the stock of Cola by 12.
+// clang-format off
 inline constexpr Placed kColaUpBy12[] = {{16, 18, "Cola"},            {60, 18, "12 ▲"},
                                          {16, 19, "Nicht betroffen"}, {60, 19, "0"},
                                          {16, 20, "Nicht betroffen"}, {60, 20, "Nicht betroffen"}};
+// clang-format on
 
 class PivaraSession : public ::testing::Test {
  protected:

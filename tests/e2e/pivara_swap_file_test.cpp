@@ -16,8 +16,8 @@ namespace {
 
 struct Neighbour {
   const char* name;
-  const char* does;  // shell commands on $f, the swap file in $TEMP
-  bool leftInTemp;   // a file stays at the swap file's name
+  const char* does;     // shell commands on $f, the swap file in $TEMP
+  bool leftInTemp;      // a file stays at the swap file's name
   bool goesOn = false;  // the image came back whole: the editor goes on
 };
 
@@ -58,9 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         Neighbour{"Replaced", "mv \"$f\" \"$TEMP/../moved\" && cp \"$TEMP/../moved\" \"$f\"", true},
         Neighbour{"Removed", "rm \"$f\"", false},
         // Its owner's rights taken away: still the program's own swap file.
+        // clang-format off
         Neighbour{"NoRights", "chmod 000 \"$f\"", false, true},
         Neighbour{"ReadOnly", "chmod 444 \"$f\"", false, true}),
     [](const ::testing::TestParamInfo<Neighbour>& i) { return std::string(i.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace e2e

@@ -176,9 +176,7 @@ TEST_F(Pivara, HelpAndInformationComeAndGo) {
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x) {
         ASSERT_EQ(after.At(x, y).bg, before.At(x, y).bg) << x << "," << y;
-        if (after.At(x, y).ch != U' ') {
-          ASSERT_EQ(after.At(x, y).fg, before.At(x, y).fg) << x << "," << y;
-        }
+        if (after.At(x, y).ch != U' ') { ASSERT_EQ(after.At(x, y).fg, before.At(x, y).fg) << x << "," << y; }
       }
   }
 }
@@ -236,7 +234,8 @@ TEST_F(Pivara, ContestNoticeUntilTheLastDayOfAugust1996) {
     options.env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     // Under AddressSanitizer the preloaded faketime library comes first.
     const char* asan = getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    options.env["ASAN_OPTIONS"] =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
     ASSERT_TRUE(Launch({"-f", c.date, PIVARA_BINARY, "events.dat"}, options, faketime));
     if (c.shown) {
       ASSERT_TRUE(term->WaitForText(" WETTBEWERB ")) << term->Snapshot().Dump();

@@ -29,8 +29,8 @@ class PivaraTwoPrograms : public PivaraSession {
 };
 
 TEST_F(PivaraTwoPrograms, WhileOneHoldsTheFileTheOthersFailWithTheirReportAndChangeNothing) {
-  const std::string records = RecordBytes({"Erstes Ereignis"}) + RecordBytes({"Zweites Ereignis"}) +
-                              RecordBytes({"Drittes Ereignis"});
+  const std::string records =
+      RecordBytes({"Erstes Ereignis"}) + RecordBytes({"Zweites Ereignis"}) + RecordBytes({"Drittes Ereignis"});
   Write("EVENTS.DAT", records);
   Write("EVENTS.TOML", "[[event]]\nactive = true\ntext = [\"Aus dem Text\"]\n");
   ASSERT_TRUE(StartPivara({"events.dat"})) << term->Snapshot().Dump();
@@ -46,7 +46,8 @@ TEST_F(PivaraTwoPrograms, WhileOneHoldsTheFileTheOthersFailWithTheirReportAndCha
   auto import = Second({"--import-text", "EVENTS.TOML", "EVENTS.DAT", "--force"});
   EXPECT_EQ(import->WaitForExit(), 1);
   // One line, wrapped by the terminal's 80 columns.
-  EXPECT_TRUE(import->Snapshot().Contains("PIVARA: cannot write EVENTS.DAT: in use or changed by another program (DOS e"))
+  EXPECT_TRUE(
+      import->Snapshot().Contains("PIVARA: cannot write EVENTS.DAT: in use or changed by another program (DOS e"))
       << import->Snapshot().Dump();
   EXPECT_TRUE(Read("EVENTS.DAT") == records) << "nothing changed";
 

@@ -83,7 +83,8 @@ TEST_F(Signals, AnEndingSignalLeavesTheFileWholeAndTheModesAsBefore) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP})
     for (bool rebuild : {false, true}) cases.push_back({sig, rebuild});
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.duringTheRebuild ? ", during the rebuild" : ", at the question"));
+    SCOPED_TRACE(std::string(strsignal(c.signal)) +
+                 (c.duringTheRebuild ? ", during the rebuild" : ", at the question"));
     const std::string& old = c.duringTheRebuild ? ManyRecords() : few;
     ASSERT_TRUE(StartAsJob(old)) << term->Snapshot().Dump();
     if (c.duringTheRebuild) {
@@ -228,10 +229,10 @@ TEST_F(Signals, EveryDialogSurvivesTheWindowBeingResized) {
       WithArticleEffect(RecordBytes({"eins"}), 4, kTwelve, 2) + WithArticleEffect(RecordBytes({"zwei"}), 4, kTwelve, 2);
   auto send = [&](const std::vector<std::string>& keys) {
     for (const std::string& k : keys) {
-      if (k.size() > 1 && (k == "Del" || k == "Ins" || k == "Esc" || k == "Enter" || k[0] == 'F' || k.rfind("Alt-", 0) == 0))
+      if (k.size() > 1 &&
+          (k == "Del" || k == "Ins" || k == "Esc" || k == "Enter" || k[0] == 'F' || k.rfind("Alt-", 0) == 0))
         term->SendKey(k);
-      else
-        term->Send(k);
+      else term->Send(k);
     }
   };
   for (const Dialog& d : dialogs) {

@@ -80,9 +80,7 @@ class SmokeProgram : public ::testing::Test {
     term = std::make_unique<TerminalSession>();
     keys = 0;
     ASSERT_TRUE(term->Start(SMOKE_BINARY, options)) << term->Error();
-    if (waitForPicture) {
-      ASSERT_TRUE(term->WaitForText("Nr. 0")) << term->Snapshot().Dump();
-    }
+    if (waitForPicture) { ASSERT_TRUE(term->WaitForText("Nr. 0")) << term->Snapshot().Dump(); }
   }
 
   // Sends the bytes, then the sentinel, and returns the codes the program
@@ -239,11 +237,13 @@ struct KeyCode {
 // Every key of the design's key table with the code the program must read.
 std::vector<KeyCode> KeyTable() {
   std::vector<KeyCode> t = {
+      // clang-format off
       {"Enter", "13"},     {"Esc", "27"},       {"Backspace", "8"},  {"Tab", "9"},          {"Home", "0,71"},
       {"End", "0,79"},     {"PgUp", "0,73"},    {"PgDn", "0,81"},    {"Up", "0,72"},        {"Down", "0,80"},
       {"Left", "0,75"},    {"Right", "0,77"},   {"Ins", "0,82"},     {"Del", "0,83"},       {"Ctrl-Left", "0,115"},
       {"Ctrl-Right", "0,116"}, {"Shift-Tab", "0,15"},
   };
+  // clang-format on
   // Ctrl-Z is the terminal's suspend key, no key for the program (see job_control_test).
   for (int i = 0; i < 25; ++i) t.push_back({std::string("Ctrl-") + char('A' + i), std::to_string(1 + i)});
   for (int i = 0; i < 10; ++i) {
@@ -276,19 +276,23 @@ TEST_F(SmokeProgram, DecodesTheCursorKeysOfTheApplicationMode) {
 
 TEST_F(SmokeProgram, DecodesTheFormsOtherTerminalsSendForHomeEndAndFunctionKeys) {
   const std::pair<const char*, const char*> forms[] = {
+      // clang-format off
       {"\x1b[1~", "0,71"},  {"\x1b[7~", "0,71"},  {"\x1b[4~", "0,79"},  {"\x1b[8~", "0,79"},
       {"\x1b[11~", "0,59"}, {"\x1b[12~", "0,60"}, {"\x1b[13~", "0,61"}, {"\x1b[14~", "0,62"},
       {"\x1b[[A", "0,59"},  {"\x1b[[B", "0,60"},  {"\x1b[[C", "0,61"},  {"\x1b[[D", "0,62"},
       {"\x1b[[E", "0,63"},
   };
+  // clang-format on
   for (auto [bytes, code] : forms) ExpectKeys(bytes, {code});
 }
 
 TEST_F(SmokeProgram, TypedCharactersArriveInTheCodePage) {
   const std::pair<const char*, const char*> typed[] = {
+      // clang-format off
       {"a", "97"}, {"Z", "90"},   {" ", "32"},   {"~", "126"},  {"ä", "132"}, {"ö", "148"},
       {"ü", "129"}, {"Ä", "142"}, {"Ö", "153"}, {"Ü", "154"}, {"ß", "225"}, {"é", "130"}, {"½", "171"},
   };
+  // clang-format on
   for (auto [text, code] : typed) ExpectKeys(text, {code});
   // Several keys in one burst all arrive, in order.
   ExpectKeys("xä\x1b[A", {"120", "132", "0,72"});
@@ -310,11 +314,11 @@ TEST_F(SmokeProgram, AltXIsExtended45) {
 
 TEST_F(SmokeProgram, MalformedSequencesAreDroppedWhole) {
   const char* malformed[] = {
-      "\x1b[99~",                // no such key
+      "\x1b[99~",  // no such key
       "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30A",
-      "\x1bOz",                  // unknown SS3 final
-      "\x1b[?1;2c",              // a terminal's answer where a key was expected
-      "\x80",                    // UTF-8 continuation without a start
+      "\x1bOz",      // unknown SS3 final
+      "\x1b[?1;2c",  // a terminal's answer where a key was expected
+      "\x80",        // UTF-8 continuation without a start
   };
   for (const char* bytes : malformed) ExpectKeys(std::string(bytes) + "a", {"97"});
 }

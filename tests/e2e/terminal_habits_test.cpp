@@ -32,7 +32,6 @@ constexpr int kFaultCode = 128 + SIGSEGV;
 bool MainScreen(const Screen& s) { return s.Row(25).find("Löschen") != std::string::npos; }
 bool HalfBlocks(const Screen& s) { return s.altScreen && s.Contains("▀"); }
 
-
 struct Detached {
   int code = -1;  // -1: did not end in time
   std::string out, err;
@@ -128,6 +127,7 @@ TEST_F(TerminalHabits, TerminalsThatCannotShowTheScreenGetOneLine) {
     std::map<std::string, std::string> env;
     std::string line;
   } cases[] = {
+      // clang-format off
       {"TERM=dumb", PIVARA_BINARY, {"EV.DAT"}, {{"TERM", "dumb"}},
        "PIVARA: TERM=dumb: unknown terminal, or one without cursor movement"},
       {"an unknown TERM", PIVARA_BINARY, {"EV.DAT"}, {{"TERM", "no-such-terminal"}},
@@ -139,6 +139,7 @@ TEST_F(TerminalHabits, TerminalsThatCannotShowTheScreenGetOneLine) {
       {"promo on TERM=dumb", PROMO_BINARY, {}, {{"TERM", "dumb"}},
        "promo: no display and no terminal to show the intro on"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Options options;
@@ -238,6 +239,7 @@ TEST_F(TerminalHabits, TheTerminalsModesComeBackAfterEveryWayOfEnding) {
     int signal;  // 0: the key that ends it
     int code;
   } cases[] = {
+      // clang-format off
       {"PIVARA, Alt-X", false, 0, 0},         {"PIVARA, SIGTERM", false, SIGTERM, 128 + SIGTERM},
       {"PIVARA, SIGHUP", false, SIGHUP, 128 + SIGHUP}, {"PIVARA, SIGSEGV", false, SIGSEGV, kFaultCode},
       {"PIVARA, SIGABRT", false, SIGABRT, 128 + SIGABRT}, {"PIVARA, SIGQUIT", false, SIGQUIT, 128 + SIGQUIT},
@@ -245,6 +247,7 @@ TEST_F(TerminalHabits, TheTerminalsModesComeBackAfterEveryWayOfEnding) {
       {"promo, SIGHUP ends the intro", true, SIGHUP, 0}, {"promo, SIGSEGV", true, SIGSEGV, kFaultCode},
       {"promo, SIGABRT", true, SIGABRT, 128 + SIGABRT},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.promo) {

@@ -155,8 +155,7 @@ TerminalSession::~TerminalSession() {
     }
     kill(pid_, SIGKILL);
     int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   }
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
@@ -199,7 +198,7 @@ bool TerminalSession::Start(const std::string& binary, const Options& options) {
   vterm_screen_reset(vscreen_, 1);
   vstate_ = vterm_obtain_state(vt_);
 
-  struct winsize size{};
+  struct winsize size {};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.cols);
   pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
@@ -245,7 +244,7 @@ void TerminalSession::SendKey(std::string_view name) {
 void TerminalSession::Resize(int cols, int rows) {
   Snapshot();  // what was written for the old size lands on the old size
   vterm_set_size(vt_, rows, cols);
-  struct winsize size{};
+  struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
@@ -268,7 +267,9 @@ pid_t TerminalSession::ForegroundGroup() const { return master_ >= 0 ? tcgetpgrp
 
 bool TerminalSession::Pump(int timeoutMs) {
   if (master_ < 0 || outputEnded_) return false;
+  // clang-format off
   struct pollfd p{master_, POLLIN, 0};
+  // clang-format on
   int r = poll(&p, 1, timeoutMs);
   if (r < 0) return errno == EINTR;
   if (r == 0) return true;
@@ -325,7 +326,9 @@ void TerminalSession::TrackModes(const char* bytes, size_t n) {
 
 const Screen& TerminalSession::Snapshot() {
   while (Pump(0) && master_ >= 0) {
+    // clang-format off
     struct pollfd p{master_, POLLIN, 0};
+    // clang-format on
     if (poll(&p, 1, 0) <= 0) break;
   }
   if (!dirty_ || !vt_) return screen_;
@@ -394,9 +397,7 @@ bool TerminalSession::Reap(bool block) {
   if (pid_ <= 0 || exitCode_) return exitCode_.has_value();
   int status = 0;
   pid_t r;
-  do {
-    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
+  do { r = waitpid(pid_, &status, block ? 0 : WNOHANG); } while (r < 0 && errno == EINTR);
   if (r == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return exitCode_.has_value();
 }
@@ -416,7 +417,9 @@ std::optional<int> TerminalSession::WaitForExit(Millis timeout) {
   // What it wrote last is still in the terminal's buffer.
   auto drainDeadline = std::min(deadline, Clock::now() + Millis(2000));
   while (!outputEnded_ && Clock::now() < drainDeadline) {
+    // clang-format off
     struct pollfd p{master_, POLLIN, 0};
+    // clang-format on
     if (poll(&p, 1, std::min(MsUntil(drainDeadline), 200)) <= 0) break;
     Pump(0);
   }

@@ -63,9 +63,9 @@ struct Screen {
   std::vector<Cell> cells;  // row by row
   Position cursor;
   bool cursorVisible = true;
-  bool altScreen = false;            // the program switched to the alternate screen
+  bool altScreen = false;              // the program switched to the alternate screen
   bool applicationCursorKeys = false;  // DECCKM: cursor keys send Esc O x
-  Colour penFg, penBg;               // what text written now would get
+  Colour penFg, penBg;                 // what text written now would get
 
   const Cell& At(int x, int y) const { return cells[size_t((y - 1) * cols + (x - 1))]; }
   std::string Row(int y) const;  // UTF-8, trailing blanks removed

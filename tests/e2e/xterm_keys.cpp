@@ -14,6 +14,7 @@ struct KeyBytes {
 
 std::vector<KeyBytes> BuildTable() {
   std::vector<KeyBytes> t = {
+      // clang-format off
       {"Up", "\x1b[A", "\x1bOA"},    {"Down", "\x1b[B", "\x1bOB"}, {"Right", "\x1b[C", "\x1bOC"},
       {"Left", "\x1b[D", "\x1bOD"},  {"Home", "\x1b[H", "\x1bOH"}, {"End", "\x1b[F", "\x1bOF"},
       {"Ins", "\x1b[2~", ""},        {"Del", "\x1b[3~", ""},       {"PgUp", "\x1b[5~", ""},
@@ -21,6 +22,7 @@ std::vector<KeyBytes> BuildTable() {
       {"Shift-Tab", "\x1b[Z", ""},   {"Enter", "\r", ""},          {"Esc", "\x1b", ""},
       {"Tab", "\t", ""},             {"Backspace", "\x7f", ""},
   };
+  // clang-format on
   // F1-F4 are SS3 P..S; F5 on are CSI n ~ with a gap after F5 (16) as on
   // the VT220. Alt puts modifier 3 into the sequence.
   const char* const ss3 = "PQRS";

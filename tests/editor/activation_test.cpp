@@ -33,6 +33,7 @@ TEST_F(Activation, ARecordWithoutEffectIsSwitchedOffWithANotice) {
     EventRecord record;
     bool switchedOff;
   } cases[] = {
+      // clang-format off
       {"no effect, active", NoEffect(), true},
       {"no effect, already inactive", With(NoEffect(), [](EventRecord& r) { r.Active = 0; }), true},
       {"any non-zero Active", With(NoEffect(), [](EventRecord& r) { r.Active = 7; }), true},
@@ -47,6 +48,7 @@ TEST_F(Activation, ARecordWithoutEffectIsSwitchedOffWithANotice) {
       {"an article", With(NoEffect(), [](EventRecord& r) { r.Article = 4; }), false},
       {"a negative amount", With(NoEffect(), [](EventRecord& r) { r.Amount = rt::Real48::FromDouble(-3); }), false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(c.record);

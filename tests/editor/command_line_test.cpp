@@ -3,9 +3,8 @@
 // that a refused command line creates no file.
 #include "editor/command_line.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,8 +65,7 @@ class CommandLine : public EditorTest {
     testing::internal::CaptureStderr();
     try {
       o.code = editor::PivaraMain(int(words.size()), argv.data(), CountScreenStart);
-    } catch (const platform::host::ScriptExhausted&) {
-    }
+    } catch (const platform::host::ScriptExhausted&) {}
     o.err = testing::internal::GetCapturedStderr();
     o.out = testing::internal::GetCapturedStdout();
     o.screenStarts = screenStarts;
@@ -166,8 +164,7 @@ TEST_F(CommandLine, ANewEventFileThatCannotBeMadeIsTheFileTheErrorNames) {
 // ---- The text form commands ------------------------------------------
 
 std::vector<editor::EventRecord> Three() {
-  std::vector<editor::EventRecord> records{ArticleEvent(4, 12, editor::DirectionUp), CashEvent(250, 1),
-                                           ExtraEvent(10)};
+  std::vector<editor::EventRecord> records{ArticleEvent(4, 12, editor::DirectionUp), CashEvent(250, 1), ExtraEvent(10)};
   records[2].Marked = 1;
   return records;
 }
@@ -211,7 +208,8 @@ TEST_F(CommandLine, ATrailingPieceOfARecordIsLeftOutAndSaidSo) {
 }
 
 TEST_F(CommandLine, ATextWithAMistakeWritesNothing) {
-  testsupport::WriteHostFile(dir.hostFile("broken.toml"), "[[event]]\nactive = true\n\n[[event]]\narticle = \"Kola\"\n");
+  testsupport::WriteHostFile(dir.hostFile("broken.toml"),
+                             "[[event]]\nactive = true\n\n[[event]]\narticle = \"Kola\"\n");
   UseEventFile(Bytes(Three()));
   for (bool force : {false, true}) {
     SCOPED_TRACE(force);
@@ -287,9 +285,10 @@ TEST_F(CommandLine, FileErrorsNameTheFileAndTheDosError) {
   testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Numbered(1)));
   Outcome noDir = Run({"--import-text", "one.toml", "nodir/new.dat"});
   EXPECT_EQ(noDir.code, 1);
-  EXPECT_EQ(noDir.err,
-            "PIVARA: cannot create nodir/PIVARA.TMP to write nodir/new.dat through: a directory on its path does not exist "
-            "(DOS error 3)\n");
+  EXPECT_EQ(
+      noDir.err,
+      "PIVARA: cannot create nodir/PIVARA.TMP to write nodir/new.dat through: a directory on its path does not exist "
+      "(DOS error 3)\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"one.toml"});
 
   // The words say why DOS refused the file, as after an error report.
@@ -302,8 +301,8 @@ TEST_F(CommandLine, FileErrorsNameTheFileAndTheDosError) {
 TEST_F(CommandLine, AFailedWriteLeavesNeitherEventFileNorRebuildFile) {
   testsupport::WriteHostFile(dir.hostFile("one.toml"), editor::EventsToText(Three()));
   // A read of the text fails too while the rebuild file is written.
-  for (platform::FaultOp op : {platform::FaultOp::Write, platform::FaultOp::Close, platform::FaultOp::Rename,
-                               platform::FaultOp::Read}) {
+  for (platform::FaultOp op :
+       {platform::FaultOp::Write, platform::FaultOp::Close, platform::FaultOp::Rename, platform::FaultOp::Read}) {
     SCOPED_TRACE(int(op));
     platform::InjectFault(op, 1, 29);
     Outcome o = Run({"--import-text", "one.toml", "new.dat"});
@@ -377,19 +376,22 @@ TEST_F(CommandLine, AnExportReadsTheFileAgainWhenAnotherProgramWroteMeanwhile) {
   for (const Change& c : changes) {
     SCOPED_TRACE(c.note);
     UseEventFile(Bytes(before));
-    platform::InjectBefore(platform::FaultOp::Read, 2, [&] { testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), c.bytes); });
+    platform::InjectBefore(platform::FaultOp::Read, 2,
+                           [&] { testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), c.bytes); });
     Outcome o = Run({"--export", "events.dat"});
     platform::ClearFaults();
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.err, "");
-    EXPECT_TRUE(o.out == editor::EventsToText(c.text)) << "a text of " << o.out.size() << " bytes, not the file as it is";
+    EXPECT_TRUE(o.out == editor::EventsToText(c.text))
+        << "a text of " << o.out.size() << " bytes, not the file as it is";
   }
 }
 
 TEST_F(CommandLine, AnExportThatCannotTakeBackItsTextSaysItIsNoStateOfTheFile) {
   UseEventFile(Bytes(Numbered(200)));
-  platform::InjectBefore(platform::FaultOp::Read, 2,
-                         [&] { testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), Bytes(Remarked(Numbered(200)))); });
+  platform::InjectBefore(platform::FaultOp::Read, 2, [&] {
+    testsupport::WriteHostFile(dir.hostFile("EVENTS.DAT"), Bytes(Remarked(Numbered(200))));
+  });
   WatchedSink pipe;
   std::string err;
   EXPECT_EQ(ExportTo(pipe, err), 1);
@@ -416,8 +418,9 @@ TEST_F(CommandLine, AFileThatChangesUnderEveryReadingIsGivenUpWithNoTextLeft) {
   Outcome o = Run({"--export", "events.dat"});
   platform::ClearFaults();
   EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(o.err, "PIVARA: events.dat: another program wrote to the file each of the 3 times it was read; no text "
-                   "written\n");
+  EXPECT_EQ(o.err,
+            "PIVARA: events.dat: another program wrote to the file each of the 3 times it was read; no text "
+            "written\n");
   EXPECT_EQ(o.out, "") << "the text was not taken back";
   EXPECT_EQ(writes, 3);
 }
@@ -429,8 +432,8 @@ TEST_F(CommandLine, AnExportTakesEveryFileSizeADosFileHas) {
     uint64_t bytes;
     int code;
   } sizes[] = {{(1ull << 31) + 1, 0}, {1ull << 32, 1}};
-  const std::string zeroEvent = editor::EventsToText(std::vector<editor::EventRecord>(1)).substr(
-      editor::EventTextHeading(1).size());
+  const std::string zeroEvent =
+      editor::EventsToText(std::vector<editor::EventRecord>(1)).substr(editor::EventTextHeading(1).size());
   for (const Size& size : sizes) {
     SCOPED_TRACE(size.bytes);
     UseEventFile("");
@@ -564,8 +567,9 @@ TEST_F(CommandLine, AMistakeFromStandardInputSaysSo) {
     o = Run({"--import-text", "-", "new.dat"});
   }
   EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(o.err, "PIVARA: standard input:2:10: advert is an item's name, true or false: for the advertising item 6 "
-                   "write advert = \"Werbewand\"\n");
+  EXPECT_EQ(o.err,
+            "PIVARA: standard input:2:10: advert is an item's name, true or false: for the advertising item 6 "
+            "write advert = \"Werbewand\"\n");
   EXPECT_EQ(Files(), std::vector<std::string>{});
 
   // Standard input is for the text alone; the event file is a file.
@@ -599,8 +603,9 @@ TEST_F(CommandLine, AStreamedTextEndsAtItsFirstMistakeWithoutWaitingForTheRest) 
     endless.join();
   }
   EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(o.err, "PIVARA: standard input:2:10: advert is an item's name, true or false: for the advertising item 6 "
-                   "write advert = \"Werbewand\"\n");
+  EXPECT_EQ(o.err,
+            "PIVARA: standard input:2:10: advert is an item's name, true or false: for the advertising item 6 "
+            "write advert = \"Werbewand\"\n");
   EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
@@ -706,8 +711,8 @@ TEST_F(CommandLine, HostileTextsEndWithOneLineWriteNothingAndKeepMemoryToTheText
     testsupport::WriteHostFile(dir.hostFile("hostile.toml"), text);
     testsupport::ChildRun run = testsupport::RunInChild([&] {
       Outcome o = Run({"--import-text", "hostile.toml", "events.dat"});
-      bool said = c.said.empty() ? o.err.empty() : o.err.substr(0, c.said.size()) == c.said &&
-                                                         o.err.find('\n') == o.err.size() - 1;
+      bool said = c.said.empty() ? o.err.empty()
+                                 : o.err.substr(0, c.said.size()) == c.said && o.err.find('\n') == o.err.size() - 1;
       return said ? long(o.code.value_or(-1)) : -1000;
     });
     ASSERT_TRUE(run.ended) << run.how;

@@ -7,8 +7,8 @@
 #include "editor/event_file.h"
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
-#include "platform/host/headless.h"
 #include "platform/bios/keyboard.h"
+#include "platform/host/headless.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/key_script.h"
 

@@ -38,10 +38,8 @@ class DosShell : public EditorTest {
   }
   void TearDown() override {
     whileShellRuns = nullptr;
-    if (hadShell)
-      setenv("SHELL", oldShell.c_str(), 1);
-    else
-      unsetenv("SHELL");
+    if (hadShell) setenv("SHELL", oldShell.c_str(), 1);
+    else unsetenv("SHELL");
     EditorTest::TearDown();
   }
   void Shell(const std::string& body) {

@@ -135,6 +135,7 @@ class EditForm : public DialogTest {
 TEST_F(EditForm, EachChoiceStoresItsKindOfEvent) {
   const EventRecord m = Mixed();
   RunCases({
+      // clang-format off
       {"Artikel, Hot-Dog, H, 99999", m, Join({{MenuArtikel, KeyDown, KeyDown, KeyEnter, "H", "99999", KeyEnter}}),
        With(m, [](EventRecord& r) { Article(r, 3, 99999, 2); })},
       {"Artikel, Cola, h, 12", m, Join({{MenuArtikel}, Times(3, KeyDown), {KeyEnter, "h", "12", KeyEnter}}),
@@ -169,6 +170,7 @@ TEST_F(EditForm, EachChoiceStoresItsKindOfEvent) {
       {"Status NICHT AKTIV on a record without effect", Record({"leer"}, 1), Join({MenuStatus, {KeyDown, KeyEnter}}),
        Record({"leer"}, 0), true},
   });
+  // clang-format on
 }
 
 TEST_F(EditForm, CancelStoresNothingButTheActivationCheckStillRuns) {
@@ -249,6 +251,7 @@ TEST_F(EditForm, MenusOpenWhereTheyBelongOverTheMainMenu) {
     int x, y;            // its first entry
     std::vector<std::string> entries;
   } cases[] = {
+      // clang-format off
       {"main menu", {}, 33, 6, 43, 12, 35, 7, {"Artikel", "Konto  ", "Werbung", "Zusatz ", "Status "}},
       {"articles",
        {MenuArtikel},
@@ -265,6 +268,7 @@ TEST_F(EditForm, MenusOpenWhereTheyBelongOverTheMainMenu) {
         "Grosse Eistruhe  ", "Fritiermaschine  ", "Spülmaschine     ", "Mitarbeiter      "}},
       {"status", MenuStatus, 18, 11, 32, 14, 20, 12, {"AKTIV      ", "NICHT AKTIV"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(Mixed());
@@ -278,9 +282,7 @@ TEST_F(EditForm, MenusOpenWhereTheyBelongOverTheMainMenu) {
       EXPECT_EQ(Text(c.x, c.y + i, Width(entry)), entry);
     }
     ExpectBar(c.x, c.y, count, 1, Width(c.entries[0]) + 2);
-    if (c.x1 != 33) {
-      EXPECT_EQ(CharAt(43, 6), 187) << "the main menu stays visible behind";
-    }
+    if (c.x1 != 33) { EXPECT_EQ(CharAt(43, 6), 187) << "the main menu stays visible behind"; }
     EXPECT_EQ(platform::CursorShape(), platform::CursorShapeHidden);
   }
 }
@@ -312,6 +314,7 @@ TEST_F(EditForm, QuestionsWaitInTheirWindowsWithTheCursorShown) {
     std::string prompt;
     int fieldX;  // 0: no field; else the cursor waits on its first column
   } cases[] = {
+      // clang-format off
       {"stock direction", {MenuArtikel, KeyEnter}, 18, 7, 62, 11, "Geht der Bestand (H)OCH oder (R)UNTER ? ", 0},
       {"Esc does not end the question", {MenuArtikel, KeyEnter, KeyEsc, KeyEsc}, 18, 7, 62, 11,
        "Geht der Bestand (H)OCH oder (R)UNTER ? ", 0},
@@ -319,6 +322,7 @@ TEST_F(EditForm, QuestionsWaitInTheirWindowsWithTheCursorShown) {
       {"stock amount", {MenuArtikel, KeyEnter, "H"}, 22, 7, 57, 11, "Um wieviel (99999=ALLES) ?      ", 51},
       {"cash amount", Join({MenuKonto, {"R"}}), 29, 7, 50, 11, "Um wieviel ?      ", 44},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(Mixed());
@@ -334,9 +338,7 @@ TEST_F(EditForm, QuestionsWaitInTheirWindowsWithTheCursorShown) {
     EXPECT_EQ(platform::CursorShape(), platform::CursorShapeNormal);
     EXPECT_EQ(rt::WhereY(), 9);
     EXPECT_EQ(rt::WhereX(), c.fieldX ? c.fieldX : px + int(c.prompt.size()));
-    if (c.fieldX) {
-      EXPECT_EQ(c.fieldX + 5, px + int(c.prompt.size())) << "the field ends with the prompt";
-    }
+    if (c.fieldX) { EXPECT_EQ(c.fieldX + 5, px + int(c.prompt.size())) << "the field ends with the prompt"; }
     ExpectFrame(33, 6, 43, 12);  // the main menu behind it all
   }
 }

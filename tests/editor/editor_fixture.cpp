@@ -4,11 +4,11 @@
 
 #include "editor/main_loop.h"
 #include "editor/startup.h"
-#include "platform/hardware/clock.h"
 #include "platform/dos/dos_files.h"
-#include "platform/host/headless.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/clock.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/program_end.h"
 
 namespace editortest {
@@ -49,9 +49,7 @@ editor::EventRecord ExtraEvent(double item) {
   return r;
 }
 
-std::string Bytes(const editor::EventRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
+std::string Bytes(const editor::EventRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
 
 std::string Bytes(const std::vector<editor::EventRecord>& records) {
   std::string out;
@@ -98,9 +96,7 @@ std::optional<int> EditorTest::RunPivara(const std::vector<std::string>& args) {
   rt::ResetProgramEnd();
   try {
     return rt::RunProgram(int(words.size()), argv.data(), editor::ProgramBody);
-  } catch (const platform::host::ScriptExhausted&) {
-    return std::nullopt;
-  }
+  } catch (const platform::host::ScriptExhausted&) { return std::nullopt; }
 }
 
 std::string EditorTest::ScreenBytes() {

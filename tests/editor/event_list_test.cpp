@@ -65,7 +65,7 @@ std::vector<EventRecord> SearchRecords() {
   return {
       Record({"Nichts", "Hier auch nichts"}),
       Record({"Es gibt Pommes"}),
-      Record({"", "Eis: \x84pfel"}),  // äpfel
+      Record({"", "Eis: \x84pfel"}),                                              // äpfel
       Record({"Zeile eins", "", "", "", "", "", "", "ganz unten: BR\x99TCHEN"}),  // BRÖTCHEN
       damaged,
       Record({"Ende mit pommes"}),
@@ -78,6 +78,7 @@ TEST_F(EventList, FindsTextFromARecordOnWrappingOnceAndFoldsTheUmlauts) {
     int32_t from;
     int32_t record;
   } cases[] = {
+      // clang-format off
       {"pommes", 0, 1},   {"POMMES", 1, 1},  // from the record itself on
       {"pommes", 2, 5},   {"pommes", 5, 5},
       {"gibt", 3, 1},     // after the last record from the first on
@@ -90,6 +91,7 @@ TEST_F(EventList, FindsTextFromARecordOnWrappingOnceAndFoldsTheUmlauts) {
       {"Zzyzx", 3, -1},
       {"", 0, -1},
   };
+  // clang-format on
   UseEventFile(Bytes(SearchRecords()));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "'" << c.text << "' from " << c.from);

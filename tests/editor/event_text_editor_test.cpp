@@ -53,6 +53,7 @@ TEST_F(EventTextEditor, KeysMoveBetweenTheLinesAndEscStoresThemAll) {
     std::vector<Keys> keys;
     std::vector<std::pair<int, std::string>> changed;  // line, text afterwards
   } cases[] = {
+      // clang-format off
       {"Esc at once", {KeyEsc}, {}},
       {"Up on line 1 keeps the line", {KeyUp, "x", KeyEsc}, {{1, "x"}}},
       {"Ctrl-A on line 1 too", {KeyCtrlA, "x", KeyEsc}, {{1, "x"}}},
@@ -72,6 +73,7 @@ TEST_F(EventTextEditor, KeysMoveBetweenTheLinesAndEscStoresThemAll) {
       {"Esc on the last line", then(sevenDown, {KeyEnd, " Ende", KeyEsc}), {{8, "Zeile 8 Ende"}}},
       {"umlauts and box characters", {"Würstchen für Ärger ╬"_cp437, KeyEsc}, {{1, std::string("Würstchen für Ärger ╬"_cp437)}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
@@ -124,9 +126,11 @@ TEST_F(EventTextEditor, ShowsTheLinesAsABlockOfFieldsWithTheCursorInTheCurrentOn
 
 // Lines only another program writes: the codes the console carries out
 // (bell, backspace, line feed, carriage return) and other control bytes.
+// clang-format off
 const std::string kBellAndBackspace = "AB\x07" "CD\x08" "E\x01" "F";  // AB•CD◘E☺F
 const std::string kLineEnds = "1\n2\r3";                              // 1◙2♪3
 
+// clang-format on
 EventRecord WithControlBytes() {
   EventRecord r = Busy();
   r.EventText[0] = kBellAndBackspace;
@@ -141,12 +145,14 @@ TEST_F(EventTextEditor, ControlBytesShowAsTheirGlyphsAsInTheRecordViewAndStayAsT
     std::string line1;       // the bytes of line 1 afterwards
     int column;              // where the cursor then stands
   } cases[] = {
+      // clang-format off
       {"as opened", {}, kBellAndBackspace, 6 + 9},
       {"typed in the middle", {KeyLeft, KeyLeft, KeyLeft, "x"}, "AB\x07" "CD\x08" "xE\x01" "F", 6 + 7},
       {"a control byte deleted", {KeyHome, KeyRight, KeyRight, KeyDel}, "ABCD\x08" "E\x01" "F", 6 + 2},
       {"Backspace behind one", {KeyHome, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyBackspace},
        "AB\x07" "CDE\x01" "F", 6 + 5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DialogTest::Start(WithControlBytes());
@@ -203,10 +209,8 @@ TEST_F(EventTextEditor, EnterAndAltEEditTheCurrentRecordAndShowItAgain) {
     Start();
     editor::CurrentRecord = 1;
     Script({"Neu", KeyEsc});
-    if (c.extended)
-      editor::DispatchExtendedKey(c.code);
-    else
-      editor::DispatchKey(c.code);
+    if (c.extended) editor::DispatchExtendedKey(c.code);
+    else editor::DispatchKey(c.code);
     EXPECT_EQ(RecordOnDisk(1).substr(0, 4), "\x03Neu");
     EXPECT_EQ(Text(6, 6, 5), "Neu░░") << "the record view again, with its own background";
     EXPECT_EQ(Text(6, 7, 9), "Zeile 2░░");

@@ -24,9 +24,11 @@ Kind KindOf(const EventRecord& r) {
     if (amount == 0) return NoEffect;
     if (upOrDown) return Cash;
   }
-  if (r.Article == 0 && r.Direction == 0 && r.AffectsAdvert == 1 && !r.AffectsExtra && !editor::AdvertName(int(amount)).empty())
+  if (r.Article == 0 && r.Direction == 0 && r.AffectsAdvert == 1 && !r.AffectsExtra &&
+      !editor::AdvertName(int(amount)).empty())
     return Advert;
-  if (r.Article == 0 && r.Direction == 0 && !r.AffectsAdvert && r.AffectsExtra == 1 && !editor::ExtraName(int(amount)).empty())
+  if (r.Article == 0 && r.Direction == 0 && !r.AffectsAdvert && r.AffectsExtra == 1 &&
+      !editor::ExtraName(int(amount)).empty())
     return Extra;
   return Other;
 }
@@ -61,7 +63,8 @@ TEST(ExampleFile, HoldsADozenPlausibleEventsOfEveryKind) {
     for (const auto& spare : r.SpareText) EXPECT_EQ(spare.len, 0);
     if (kind == Article && r.Amount.ToDouble() == editor::AllOfTheStock) {
       wholeStock = true;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.Amount.bytes), 6), std::string("\x91\x00\x00\x80\x4F\x43", 6));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.Amount.bytes), 6),
+                std::string("\x91\x00\x00\x80\x4F\x43", 6));
     }
   }
   EXPECT_EQ(kinds, (std::set<Kind>{Article, Cash, Advert, Extra, NoEffect}));

@@ -43,10 +43,12 @@ struct Service {
   uint16_t error;
 };
 constexpr Service kServices[] = {
+    // clang-format off
     {"create", FaultOp::Create, 5}, {"open", FaultOp::Open, 4},    {"read", FaultOp::Read, 30},
     {"write", FaultOp::Write, 29},  {"close", FaultOp::Close, 6},  {"rename", FaultOp::Rename, 5},
     {"delete", FaultOp::Delete, 5}, {"commit", FaultOp::Commit, 29},
 };
+// clang-format on
 // A full disk at a write: no room at all, or room for a piece of a record.
 constexpr uint32_t kRoom[] = {0, 700};
 constexpr uint16_t kDiskFull = 101;
@@ -108,9 +110,11 @@ class FaultSweep : public EditorTest {
       int calls = testsupport::CallsCounted(s.op);
       EXPECT_GE(calls, 0) << s.name << ": the counting went";
       counts += " " + std::string(s.name) + " " + std::to_string(calls);
+      // clang-format off
       for (int n = 1; n <= calls; ++n)
         points.push_back({std::string(s.name) + " " + std::to_string(n), [s, n] { platform::InjectFault(s.op, n, s.error); },
                           s.error});
+      // clang-format on
     }
     int writes = testsupport::WritesCounted();
     counts += ", writes to a full disk " + std::to_string(writes);
@@ -153,9 +157,7 @@ TEST_F(FaultSweep, DeletionLeavesTheOldOrTheNewFileAtEveryFault) {
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     const std::string now = EventFileBytes();
     ASSERT_TRUE(now == before || now == after) << "the event file is damaged: " << now.size() << " bytes";
-    if (IsCommit(p)) {
-      EXPECT_TRUE(now == before) << "the rebuilt file took the event file's place before its commit";
-    }
+    if (IsCommit(p)) { EXPECT_TRUE(now == before) << "the rebuilt file took the event file's place before its commit"; }
     if (*code == 0) {
       EXPECT_TRUE(now == after) << "no error, and nothing deleted";
       EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "a rebuild file after a deletion";
@@ -174,7 +176,8 @@ TEST_F(FaultSweep, DeletionLeavesTheOldOrTheNewFileAtEveryFault) {
     EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "a rebuild file after the next deletion";
   }
   EXPECT_GT(failed, int(points.size()) / 2) << "most faults end the deletion";
-  std::printf("[ sweep    ] deletion: %zu injection points, %d ended by the fault, no record lost\n", points.size(), failed);
+  std::printf("[ sweep    ] deletion: %zu injection points, %d ended by the fault, no record lost\n", points.size(),
+              failed);
 }
 
 // An import appends whole records: after a fault the event file holds its
@@ -214,7 +217,8 @@ TEST_F(FaultSweep, ImportKeepsTheOldRecordsAndWholeImportedOnesAtEveryFault) {
     ExpectReport(*code);
   }
   EXPECT_GT(failed, int(points.size()) / 2) << "most faults end the import";
-  std::printf("[ sweep    ] import: %zu injection points, %d ended by the fault, no record lost\n", points.size(), failed);
+  std::printf("[ sweep    ] import: %zu injection points, %d ended by the fault, no record lost\n", points.size(),
+              failed);
 }
 
 // The start-up's look whether the event file is there may fail for a file

@@ -76,6 +76,7 @@ TEST_F(FieldInput, RealNumbersAsTheUserWritesThem) {
     const char* typed;
     double want;
   } cases[] = {
+      // clang-format off
       {"1,5", 1.5},  {"12,50", 12.5}, {"12.50", 12.5}, {"-3", -3},    {"1e3", 1000}, {"1E2", 100},
       {" 7", 7},     {"+7", 7},       {"0,25", 0.25},  {"12", 12},    {"99999", 99999},
       // Anything left over, or no number at all, gives 0.
@@ -83,6 +84,7 @@ TEST_F(FieldInput, RealNumbersAsTheUserWritesThem) {
       {"1e", 0},     {"1e+", 0},      {"-", 0},        {"+", 0},      {"abc", 0},    {"12a", 0},
       {"$10", 0},    {"9e99", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
     Prepare({c.typed, KeyEnter});
@@ -120,12 +122,14 @@ TEST_F(FieldInput, WholeNumbersDecimalOrHexadecimalAndNeverNegative) {
     int32_t want;
     uint8_t maxLen = 4;
   } cases[] = {
+      // clang-format off
       {"12", 12},   {"-5", 0},    {"abc", 0}, {"$1F", 31}, {"$1f", 31},  {"", 0},     {"$", 0},
       {"$G", 0},    {"+7", 7},    {" 7", 7},  {"7 ", 0},   {"9999", 9999}, {"$FFF", 4095}, {"0", 0},
       {"-0", 0},    {"1.5", 0},   {"1,5", 0}, {"1e3", 0},  {"$-1", 0},   {"--1", 0},
       // Wider fields stay within 16 bits.
       {"32767", 32767, 6}, {"32768", 0, 6}, {"$7FFF", 32767, 6}, {"$8000", 0, 6}, {"$FFFF", 0, 6}, {"99999", 0, 6},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
     Prepare({c.typed, KeyEnter});

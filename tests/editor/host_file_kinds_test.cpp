@@ -4,13 +4,12 @@
 // right record count or the report with its number, never hangs, and
 // changes no file it should not.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -153,6 +152,7 @@ TEST_F(HostFileKinds, EachKindOfEventFileGivesItsCountOrTheReport) {
     std::optional<int32_t> count;
     std::optional<int> exitCode;
   } cases[] = {
+      // clang-format off
       {"a file", [](const std::string& p) { testsupport::WriteHostFile(p, Bytes(Numbered(3))); return true; }, 3, {}},
       {"a link to a file",
        [&](const std::string& p) { return symlink((dir.host() + "/OTHER.DAT").c_str(), p.c_str()) == 0; }, 2, {}},
@@ -172,6 +172,7 @@ TEST_F(HostFileKinds, EachKindOfEventFileGivesItsCountOrTheReport) {
       {"2^32 bytes", [](const std::string& p) { MakeSparse(p, 1ull << 32); return true; }, {}, 5},
       {"4,294,970,551 bytes", [](const std::string& p) { MakeSparse(p, 4294970551ull); return true; }, {}, 5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     std::string host = dir.hostFile("EVENTS.DAT");
@@ -236,6 +237,7 @@ TEST_F(HostFileKinds, APlantedRebuildFileIsNeverFollowed) {
     std::function<bool(const std::string&)> plant;
     std::optional<int> exitCode;  // none: the deletion went through
   } cases[] = {
+      // clang-format off
       {"a stale plain file", [](const std::string& p) { testsupport::WriteHostFile(p, "stale"); return true; }, {}},
       {"a second name of another file", [&](const std::string& p) { return link(victim.c_str(), p.c_str()) == 0; }, {}},
       {"a link to another file", [&](const std::string& p) { return symlink(victim.c_str(), p.c_str()) == 0; }, 5},
@@ -245,6 +247,7 @@ TEST_F(HostFileKinds, APlantedRebuildFileIsNeverFollowed) {
       {"a pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, 5},
       {"a device", MakeZeroDevice, 5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     testsupport::WriteHostFile(victim, "private");
@@ -282,6 +285,7 @@ TEST_F(HostFileKinds, ImportFromEachKindOfFile) {
     std::function<bool(const std::string&)> make;
     bool copied;
   } cases[] = {
+      // clang-format off
       {"a file", [](const std::string& p) { testsupport::WriteHostFile(p, Bytes(Numbered(2))); return true; }, true},
       {"a link to a file", [&](const std::string& p) { return symlink("OTHER.DAT", p.c_str()) == 0; }, true},
       {"a link that leads nowhere", [](const std::string& p) { return symlink("MISSING.DAT", p.c_str()) == 0; }, false},
@@ -291,6 +295,7 @@ TEST_F(HostFileKinds, ImportFromEachKindOfFile) {
       {"a socket", [](const std::string& p) { MakeSocket(p); return true; }, false},
       {"2^32 bytes", [](const std::string& p) { MakeSparse(p, 1ull << 32); return true; }, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     std::string host = dir.hostFile("IMPORT.DAT");

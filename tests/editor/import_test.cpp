@@ -13,8 +13,8 @@
 #include "editor/record_view.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_names.h"
-#include "platform/host/headless.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
 #include "tests/editor/editor_fixture.h"
@@ -190,9 +190,7 @@ TEST_F(Import, TheCounterStartsAtZero) {
   try {
     editor::ImportRecords();
     ADD_FAILURE() << "record 0 was read";
-  } catch (const rt::ProgramEnd& end) {
-    EXPECT_EQ(end.code, 100);
-  }
+  } catch (const rt::ProgramEnd& end) { EXPECT_EQ(end.code, 100); }
   Interrupted();
   EXPECT_EQ(Text(15, 11, 18), "Datensatz-Nr. : 0 ");
   EXPECT_EQ(AttrAt(15, 11), 0x1F);

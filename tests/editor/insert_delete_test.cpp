@@ -10,10 +10,10 @@
 #include "editor/main_loop.h"
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
+#include "platform/bios/keyboard.h"
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_files.h"
 #include "platform/host/headless.h"
-#include "platform/bios/keyboard.h"
 #include "runtime/program_end.h"
 #include "screen/screen.h"
 #include "tests/editor/editor_fixture.h"
@@ -179,6 +179,7 @@ TEST_F(Records, DeleteRebuildsTheFileWithoutTheRecord) {
     std::vector<int> kept;  // old numbers of the records left, in order
     int32_t after;
   } cases[] = {
+      // clang-format off
       {5, 2, {"j"}, {0, 1, 3, 4}, 2},
       {5, 4, {"J"}, {0, 1, 2, 3}, 3},
       {5, 0, {"j"}, {1, 2, 3, 4}, 0},
@@ -187,6 +188,7 @@ TEST_F(Records, DeleteRebuildsTheFileWithoutTheRecord) {
       {5, 2, {"n"}, {0, 1, 2, 3, 4}, 2},
       {5, 2, {"N"}, {0, 1, 2, 3, 4}, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "record " << c.current << " of " << c.count << ", kept " << c.kept.size());
     Start(Numbered(c.count), c.current);
@@ -407,9 +409,7 @@ TEST_F(Records, TheBarAdvancesAsTheRecordsAreCopied) {
   try {
     editor::DeleteRecord(0);
     ADD_FAILURE() << "the write did not fail";
-  } catch (const rt::ProgramEnd& end) {
-    EXPECT_EQ(end.code, 29);
-  }
+  } catch (const rt::ProgramEnd& end) { EXPECT_EQ(end.code, 29); }
   EXPECT_EQ(Text(30, 9, 19), "INDEX WIRD ERNEUERT");
   int done = 0, rest = 0;
   for (int x = 15; x < 65; ++x) {

@@ -6,11 +6,11 @@
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
 #include "multitask/multitasker.h"
-#include "platform/host/headless.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/bios/keyboard.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/interrupt_log.h"
 
@@ -33,10 +33,8 @@ constexpr Key PgUp{"PgUp", true, 73}, PgDn{"PgDn", true, 81}, Home{"Home", true,
 constexpr Key NavigationKeys[] = {Plus, Minus, Up, Down, Left, Right, PgUp, PgDn, Home, End};
 
 void Press(const Key& k) {
-  if (k.extended)
-    editor::DispatchExtendedKey(k.code);
-  else
-    editor::DispatchKey(k.code);
+  if (k.extended) editor::DispatchExtendedKey(k.code);
+  else editor::DispatchKey(k.code);
 }
 
 class MainLoop : public EditorTest {
@@ -62,10 +60,12 @@ TEST_F(MainLoop, NavigationStepsAndStopsAtBothEnds) {
     Key key;
     int32_t to;
   } cases[] = {
+      // clang-format off
       {5, 2, PgUp, 4},  {5, 3, PgDn, 0},  {7, 1, PgUp, 6},  {7, 6, PgDn, 1}, {5, 0, PgUp, 4},
       {5, 1, Plus, 2},  {5, 1, Up, 2},    {5, 1, Right, 2}, {5, 3, Minus, 2}, {5, 3, Down, 2},
       {5, 3, Left, 2},  {5, 3, Home, 0},  {5, 1, End, 4},   {5, 4, Plus, 4},  {5, 0, Minus, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key.name << " on " << c.from << " of " << c.count);
     Start(c.count, c.from);
@@ -104,9 +104,11 @@ TEST_F(MainLoop, AKeyThatDoesNotMoveDoesNotRedraw) {
 
 TEST_F(MainLoop, UnlistedKeysChangeNothing) {
   // Keys that neither table lists.
+  // clang-format off
   const Key keys[] = {{"a", false, 'a'},  {"J", false, 'J'},      {"Tab", false, 9},      {"Del char", false, 127},
                       {"zero", false, 0}, {"umlaut", false, 132}, {"F3", true, 61},       {"F10", true, 68},
                       {"ALT-Q", true, 16}, {"ALT-A", true, 30},   {"Shift-Tab", true, 15}, {"scan 255", true, 255}};
+  // clang-format on
   Start(3, 1);
   std::string file = EventFileBytes();
   for (const Key& k : keys) {
@@ -179,10 +181,8 @@ TEST_F(MainLoop, QuitQuestionTakesJEnterOrNAndIgnoresTheRest) {
     EXPECT_EQ(editor::QuitRequested, c.quits);
     EXPECT_EQ(platform::host::ScriptRemaining() + size_t(platform::KeysBuffered()), c.left);
     EXPECT_EQ(platform::CursorShape(), platform::CursorShapeHidden);
-    if (c.quits)
-      EXPECT_EQ(Text(23, 9, 9), "Programm ") << "the window stays until the program ends";
-    else
-      EXPECT_EQ(ScreenBytes(), before) << "the screen is exactly as before";
+    if (c.quits) EXPECT_EQ(Text(23, 9, 9), "Programm ") << "the window stays until the program ends";
+    else EXPECT_EQ(ScreenBytes(), before) << "the screen is exactly as before";
   }
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 TEST(PowerOnOrder, EveryModuleOfTheProgramInItsPlace) {
   const std::vector<std::string> want = {
-      "runtime/program_end",    "runtime/heap",         "runtime/console",     "runtime/files",
-      "strutil/fast_write",     "strutil/startup",      "multitask/multitasker", "door/door_core",
-      "door/line_input",        "launcher/interpreter", "launcher/run_command", "launcher/path_analysis",
-      "launcher/swap_media",    "errreport/reporter",   "errreport/plain_words", "editor/event_file",
+      "runtime/program_end", "runtime/heap",         "runtime/console",       "runtime/files",
+      "strutil/fast_write",  "strutil/startup",      "multitask/multitasker", "door/door_core",
+      "door/line_input",     "launcher/interpreter", "launcher/run_command",  "launcher/path_analysis",
+      "launcher/swap_media", "errreport/reporter",   "errreport/plain_words", "editor/event_file",
       "editor/main_loop",
   };
   EXPECT_EQ(platform::PowerOnHookNames(), want);

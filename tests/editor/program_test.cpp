@@ -1,20 +1,19 @@
 // The whole program, run in-process on the headless screen: start-up, the
 // command line, the event file it opens or creates, its end.
-#include "editor/startup.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "door/door_core.h"
 #include "editor/event_file.h"
-#include "errreport/reporter.h"
 #include "editor/main_loop.h"
+#include "editor/startup.h"
+#include "errreport/reporter.h"
 #include "launcher/run_command.h"
 #include "platform/dos/dos_date_time.h"
 #include "platform/hardware/clock.h"
-#include "platform/host/headless.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "screen/screen.h"
@@ -47,9 +46,7 @@ class Program : public EditorTest {
   }
   // The position line of the main screen, as far as it is written.
   static std::string PositionLine() { return Trimmed(Text(18, 15, 60)); }
-  std::string Upper(const std::string& dosName) const {
-    return rt::Cp437ToUtf8(screen::UpperCaseAscii(dosName));
-  }
+  std::string Upper(const std::string& dosName) const { return rt::Cp437ToUtf8(screen::UpperCaseAscii(dosName)); }
   std::filesystem::path hostDir;
 };
 
@@ -92,9 +89,11 @@ TEST_F(Program, BarsFillTheirRowsWithoutScrolling) {
   struct Piece {
     int from, length;
     uint8_t attr;
+    // clang-format off
   } pieces[] = {{1, 2, 0x77}, {3, 3, 0x74}, {6, 7, 0x70}, {13, 6, 0x74}, {19, 6, 0x70}, {25, 6, 0x74},
                 {31, 8, 0x70}, {39, 6, 0x74}, {45, 11, 0x70}, {56, 6, 0x74}, {62, 5, 0x70}, {67, 5, 0x74},
                 {72, 7, 0x70}, {79, 2, 0x77}};
+  // clang-format on
   for (const Piece& p : pieces)
     for (int x = p.from; x < p.from + p.length; ++x) EXPECT_EQ(AttrAt(x, 25), p.attr) << "key bar column " << x;
   EXPECT_EQ(RowText(2), std::string(80, ' ')) << "nothing scrolled";
@@ -237,10 +236,8 @@ TEST_F(Program, HelpAndInformationLeaveTheScreenAsItWas) {
     for (uint8_t closing : {uint8_t('x'), uint8_t(0)}) {
       testsupport::FreshMachine();
       ScriptExtended(c.scan);
-      if (closing)
-        ScriptKey(closing);
-      else
-        ScriptExtended(72);
+      if (closing) ScriptKey(closing);
+      else ScriptExtended(72);
       EXPECT_EQ(RunPivara({editor::EventFileName}), std::nullopt);
       EXPECT_EQ(ScreenBytes(), mainScreen);
       EXPECT_EQ(editor::CurrentRecord, 0);
@@ -274,8 +271,10 @@ TEST_F(Program, ContestNoticeOnlyUntilTheEndOfAugust1996) {
   struct Case {
     platform::DosDate date;
     bool shown;
+    // clang-format off
   } cases[] = {{{1996, 8, 31, 6}, true},  {{1996, 1, 1, 1}, true},   {{1990, 12, 31, 1}, true},
                {{1996, 9, 1, 0}, false},  {{1996, 12, 31, 2}, false}, {{1997, 8, 31, 0}, false}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.date.day) << "." << int(c.date.month) << "." << c.date.year);
     testsupport::FreshMachine();

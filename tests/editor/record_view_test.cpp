@@ -25,7 +25,6 @@ using platform::host::CharAt;
 
 constexpr uint8_t Attr(uint8_t fg, uint8_t bg) { return uint8_t(bg << 4 | fg); }
 
-
 // A value area as the user reads it: trailing blanks dropped. Every cell
 // must be in the view's colours: text yellow on blue, blanks blue on blue.
 std::string Value(int x, int y, int width) {
@@ -71,6 +70,7 @@ struct EffectCase {
 TEST_F(RecordView, EffectRowsShowEachKindOfEvent) {
   const char* no = "Nicht betroffen";
   const EffectCase cases[] = {
+      // clang-format off
       {"Cola up", ArticleEvent(4, 12, 2), "Cola", "12 ▲", no, "0", no, no},
       {"all Pommes down", ArticleEvent(1, 99999, 1), "Pommes Frites", "ALLES ▼", no, "0", no, no},
       {"cash down", CashEvent(150, 1), no, "0", "Ist betroffen", "150.00 ▼", no, no},
@@ -92,6 +92,7 @@ TEST_F(RecordView, EffectRowsShowEachKindOfEvent) {
       {"an arrow on an advertising record", With(AdvertEvent(9), [](EventRecord& r) { r.Direction = 1; }), no, "0",
        no, "0 ▼", "Radiowerbung ▼", no},
   };
+  // clang-format on
   for (const EffectCase& c : cases) {
     SCOPED_TRACE(c.name);
     Show(c.record);
@@ -124,8 +125,10 @@ TEST_F(RecordView, AmountsOfEverySizeStayInsideTheirCells) {
       std::memset(amount.bytes + 1, 0xFF, 5);
       if (!negative) amount.bytes[5] &= 0x7F;
       for (int kind = 0; kind < 4; ++kind) {
+        // clang-format off
         SCOPED_TRACE(testing::Message() << "exponent " << int(exponent) << (negative ? " negative" : "") << " kind " << kind);
         EventRecord r = kind == 0 ? ArticleEvent(5, 0, 2) : kind == 1 ? CashEvent(0, 1) : kind == 2 ? AdvertEvent(0) : ExtraEvent(0);
+        // clang-format on
         r.Amount = amount;
         Show(r);
         int row = kind == 0 ? 18 : kind == 1 ? 19 : 20;
@@ -284,9 +287,7 @@ TEST_F(RecordView, ARecordBeyondTheEndIsAReadError) {
   try {
     editor::ShowRecord(2);
     FAIL() << "no run-time error";
-  } catch (const rt::ProgramEnd& end) {
-    EXPECT_EQ(end.code, 100);
-  }
+  } catch (const rt::ProgramEnd& end) { EXPECT_EQ(end.code, 100); }
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "editor/main_loop.h"
 #include "editor/main_screen.h"
 #include "editor/record_view.h"
-#include "platform/host/headless.h"
 #include "platform/bios/keyboard.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/key_script.h"
 
@@ -63,6 +63,7 @@ TEST_F(Jumps, FindTextFromARecordOnward) {
     int line, column;
     const char* matched;  // in the record's own case
   } cases[] = {
+      // clang-format off
       {"pommes", 0, 1, 1, 9, "Pommes"},
       {"POMMES", 1, 1, 1, 9, "Pommes"},
       {"und pommes", 0, 1, 2, 1, "und POMMES"},
@@ -80,6 +81,7 @@ TEST_F(Jumps, FindTextFromARecordOnward) {
       {"ende", 7, -1, 0, 0, ""},
       {"", 0, -1, 0, 0, ""},
   };
+  // clang-format on
   UseEventFile(Bytes(SearchRecords()));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "'" << c.text << "' from " << c.from);
@@ -181,9 +183,11 @@ TEST_F(Jumps, DirectSelectionTakesOnlyAnotherRecordOfTheFile) {
     const char* typed;
     int32_t result;
   } cases[] = {
+      // clang-format off
       {"10", 9}, {"11", 3}, {"5", 4},   {"1", 0},  {"0", 3},  {"", 3},      {"-4", 3},
       {"abc", 3}, {"4", 3}, {"$A", 9},  {"$1F", 3}, {" 7", 6}, {"7 ", 3},   {"9999", 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Start(Numbered(10), 3);
@@ -225,10 +229,8 @@ TEST_F(Jumps, SpaceAndAltDRedrawOnlyForAnotherRecord) {
     for (int x = 6; x <= 75; ++x) platform::PutCell(12, x - 1, 'X', 0x07);
     std::string before = ScreenBytes();
     Script({c.typed, KeyEnter});
-    if (c.extended)
-      editor::DispatchExtendedKey(c.code);
-    else
-      editor::DispatchKey(c.code);
+    if (c.extended) editor::DispatchExtendedKey(c.code);
+    else editor::DispatchKey(c.code);
     EXPECT_EQ(editor::CurrentRecord, c.after);
     if (c.after == 3) {
       EXPECT_EQ(ScreenBytes(), before);

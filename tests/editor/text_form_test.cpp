@@ -59,8 +59,8 @@ std::string FirstDifference(const std::vector<EventRecord>& want, const std::vec
 void ExpectRoundTrip(const std::vector<EventRecord>& records) {
   std::string text = editor::EventsToText(records);
   editor::TextFormResult back = editor::EventsFromText(text);
-  ASSERT_FALSE(back.mistake) << back.mistake->line << ":" << back.mistake->column << ": " << back.mistake->what
-                             << "\n" << text.substr(0, 3000);
+  ASSERT_FALSE(back.mistake) << back.mistake->line << ":" << back.mistake->column << ": " << back.mistake->what << "\n"
+                             << text.substr(0, 3000);
   EXPECT_EQ(FirstDifference(records, back.records), "");
 }
 
@@ -139,8 +139,8 @@ TEST(TextForm, EveryRecordTheEditorMakesComesBack) {
 
   // What the user typed is what the text shows.
   std::string text = editor::EventsToText(records);
-  for (const char* shown : {"amount = 12.34\n", "amount = 0.1\n", "amount = 99999\n", "cash = 3.14159\n",
-                            "amount = 1000\n"})
+  for (const char* shown :
+       {"amount = 12.34\n", "amount = 0.1\n", "amount = 99999\n", "cash = 3.14159\n", "amount = 1000\n"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown;
   EXPECT_EQ(text.find("amount_bytes"), std::string::npos) << "every amount the editor stores is a decimal";
 }
@@ -177,11 +177,13 @@ TEST(TextForm, AmountsAtTheEdgesOfTheRealComeBack) {
   // The largest, the smallest, both signs, every fraction bit, and a zero
   // exponent with a sign or fraction bytes behind it.
   const uint8_t amounts[][6] = {
+      // clang-format off
       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0, 0, 0, 0, 0},
       {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x01, 0, 0, 0, 0, 0},              {0x01, 0, 0, 0, 0, 0x80},
       {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x81, 0x01, 0, 0, 0, 0},           {0x00, 0, 0, 0, 0, 0x80},
       {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}, {0x91, 0x00, 0x00, 0x80, 0x4F, 0x43},
   };
+  // clang-format on
   std::vector<EventRecord> records;
   for (const auto& bytes : amounts)
     for (uint8_t article : {0, 4}) {
@@ -232,6 +234,7 @@ TEST_P(BrokenText, IsRefusedWithWhereAndWhat) {
 const std::string kEvent = "[[event]]\nactive = true\n";
 
 const Broken kBroken[] = {
+    // clang-format off
     {"Empty", "", 1, 1, "no [[event]] in the text; an event file holds at least one"},
     {"OnlyAComment", "# nothing\n", 1, 1, "no [[event]] in the text"},
     {"NotToml", kEvent + "article = Cola\n", 3, 11, "Error while parsing value: could not determine value type"},
@@ -287,6 +290,7 @@ const Broken kBroken[] = {
     {"EventGivenBothWays", "event = [{ active = true }]\n" + kEvent, 1, 1,
      "event is given as an array here and as [[event]] below"},
 
+    // clang-format on
     // Values that could mean two things: what to write instead.
     {"AdvertAsNumber", kEvent + "advert = 6\n", 3, 10,
      "advert is an item's name, true or false: for the advertising item 6 write advert = \"Werbewand\""},
@@ -343,9 +347,9 @@ TEST(TextForm, BytesBesideTheDecimalTheyComeFromAgree) {
 
 TEST(TextForm, WhatTheEditorWouldNotWriteIsStillRead) {
   // Lines left out are empty, numbers stand for names, a full line takes a longer length.
-  editor::TextFormResult got = editor::EventsFromText(
-      "[[event]]\narticle = 4\ndirection = 2\nadvert = true\namount = 3\ntext = [\"" + std::string(70, 'y') +
-      "\"]\nraw = { 0 = \"ff\" }\n");
+  editor::TextFormResult got =
+      editor::EventsFromText("[[event]]\narticle = 4\ndirection = 2\nadvert = true\namount = 3\ntext = [\"" +
+                             std::string(70, 'y') + "\"]\nraw = { 0 = \"ff\" }\n");
   ASSERT_FALSE(got.mistake) << got.mistake->what;
   ASSERT_EQ(got.records.size(), 1u);
   const EventRecord& r = got.records[0];
@@ -441,6 +445,7 @@ const HandEdit kHandEdits[] = {
     {"RawUnderTheText", Record({"abc"}), "]\n", "]\nraw = { 2 = \"41\" }\n", [](EventRecord&) {}},
     {"RawLengthOfAShortLine", Record({"abc"}), "]\n", "]\nraw = { 71 = \"c8\" }\n", [](EventRecord&) {}},
     // What the refusals of ambiguous values say to write.
+    // clang-format off
     {"AdvertByName", AdvertEvent(9), "\"Radiowerbung\"", "\"Werbewand\"",
      [](EventRecord& r) { r.Amount = rt::Real48::FromDouble(6); }},
     {"AnArticleGoingNowhere", ArticleEvent(4, 12, editor::DirectionUp), "direction = \"up\"", "direction = 0",
@@ -453,6 +458,7 @@ const HandEdit kHandEdits[] = {
     {"TextSpreadOverLines", Record({"a"}), "text = [\n  \"a\",", "text = [\n  '''\n[[event]]\n# x''',",
      [](EventRecord& r) { r.EventText[0] = "[[event]]\n# x"; }},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Edits, HandEdited, testing::ValuesIn(kHandEdits), HandEditName);
 
 TEST(TextForm, TablesAreFoundWhereverTomlPutsThem) {

@@ -6,6 +6,7 @@
 // result, and whoever failed did so with its report or its line, a
 // non-zero exit, and no change.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "editor/command_line.h"
 #include "editor/text_form.h"
@@ -47,11 +46,13 @@ std::vector<EventRecord> Lettered(const std::string& prefix, int n) {
 // A program of the table: what it runs, and what the event file holds when
 // it succeeded on the file as it was before.
 enum class Program {
+  // clang-format off
   Delete, Import, ImportText, ImportTextBeside, Append, Cut, Rewrite,
   // Programs without locks that change what the deletion read, or only
   // what the host keeps of the file.
   RewriteDeleted, AppendHalf, AppendOneAndAHalf, Chmod, Chown, Touch, Link
 };
+// clang-format on
 
 const char* Named(Program p) {
   switch (p) {
@@ -123,9 +124,7 @@ class TwoPrograms : public EditorTest {
     rt::ResetProgramEnd();
     try {
       return editor::PivaraMain(int(args.size()), argv.data(), [] {});
-    } catch (const platform::host::ScriptExhausted&) {
-      return -1;
-    }
+    } catch (const platform::host::ScriptExhausted&) { return -1; }
   }
 
   // Runs the program in this process; its exit code. err gets what it wrote
@@ -143,12 +142,8 @@ class TwoPrograms : public EditorTest {
         Script({kAltI, "MORE.DAT", KeyEnter, "a", " ", kAltX});
         code = Main({"EVENTS.DAT"});
         break;
-      case Program::ImportText:
-        code = Main({"--import-text", "NEW.TOML", "EVENTS.DAT", "--force"});
-        break;
-      case Program::ImportTextBeside:
-        code = Main({"--import-text", "NEW.TOML", "OTHER.DAT"});
-        break;
+      case Program::ImportText: code = Main({"--import-text", "NEW.TOML", "EVENTS.DAT", "--force"}); break;
+      case Program::ImportTextBeside: code = Main({"--import-text", "NEW.TOML", "OTHER.DAT"}); break;
       case Program::Append: {
         int fd = open(dir.hostFile("EVENTS.DAT").c_str(), O_WRONLY | O_APPEND);
         std::string bytes = Bytes(appended);
@@ -176,12 +171,8 @@ class TwoPrograms : public EditorTest {
         if (fd >= 0) close(fd);
         break;
       }
-      case Program::Chmod:
-        code = chmod(dir.hostFile("EVENTS.DAT").c_str(), 0640) == 0 ? 0 : 1;
-        break;
-      case Program::Chown:
-        code = chown(dir.hostFile("EVENTS.DAT").c_str(), getuid(), getgid()) == 0 ? 0 : 1;
-        break;
+      case Program::Chmod: code = chmod(dir.hostFile("EVENTS.DAT").c_str(), 0640) == 0 ? 0 : 1; break;
+      case Program::Chown: code = chown(dir.hostFile("EVENTS.DAT").c_str(), getuid(), getgid()) == 0 ? 0 : 1; break;
       case Program::Touch: {
         const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
         code = utimensat(AT_FDCWD, dir.hostFile("EVENTS.DAT").c_str(), times, 0) == 0 ? 0 : 1;
@@ -224,9 +215,11 @@ TEST_F(TwoPrograms, WhileOneWorksTheOtherFailsUnchangedOrItsRecordsAreCarried) {
     Program program;
     Moment moment;
   };
+  // clang-format off
   const First firsts[] = {{Program::Delete, kWhileWriting},     {Program::Delete, kBeforeTheRename},
                           {Program::Import, kWhileWriting},     {Program::ImportText, kWhileWriting},
                           {Program::ImportText, kBeforeTheRename}};
+  // clang-format on
   const Program seconds[] = {Program::Delete, Program::Import, Program::ImportText, Program::ImportTextBeside,
                              Program::Append};
   for (const First& first : firsts) {
@@ -282,23 +275,23 @@ TEST_F(TwoPrograms, AFileCutOrRewrittenDuringADeletionIsNotReplacedByItsOldRecor
   // A small file is read whole at once: what was read of it must not stand
   // for what it holds now.
   for (int records : {kRecords, 20}) {
-  for (Moment moment : {kWhileWriting, kBeforeTheRename}) {
-    for (Program other : {Program::Cut, Program::Rewrite, Program::RewriteDeleted, Program::AppendHalf,
-                          Program::AppendOneAndAHalf}) {
-      SCOPED_TRACE(std::to_string(records) + " records, " + Named(other) + " " + moment.name);
-      base = Numbered(records);
-      Fresh();
-      Stopped deletion([&] { return Run(Program::Delete); }, moment.op, moment.nth);
-      ASSERT_TRUE(deletion.WaitUntilStopped());
-      ASSERT_EQ(Run(other), 0);
-      const std::string left = EventFileBytes();
-      int code = deletion.Finish();
-      EXPECT_TRUE(EventFileBytes() == left) << "the file as the other program left it";
-      // Also where the copy runs into the new end of a file cut under it.
-      EXPECT_EQ(code, kSharingViolation) << "the deletion ends with its report";
-      EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "no rebuild file left";
+    for (Moment moment : {kWhileWriting, kBeforeTheRename}) {
+      for (Program other :
+           {Program::Cut, Program::Rewrite, Program::RewriteDeleted, Program::AppendHalf, Program::AppendOneAndAHalf}) {
+        SCOPED_TRACE(std::to_string(records) + " records, " + Named(other) + " " + moment.name);
+        base = Numbered(records);
+        Fresh();
+        Stopped deletion([&] { return Run(Program::Delete); }, moment.op, moment.nth);
+        ASSERT_TRUE(deletion.WaitUntilStopped());
+        ASSERT_EQ(Run(other), 0);
+        const std::string left = EventFileBytes();
+        int code = deletion.Finish();
+        EXPECT_TRUE(EventFileBytes() == left) << "the file as the other program left it";
+        // Also where the copy runs into the new end of a file cut under it.
+        EXPECT_EQ(code, kSharingViolation) << "the deletion ends with its report";
+        EXPECT_FALSE(fs::exists(dir.hostFile("PIVARA.TMP"))) << "no rebuild file left";
+      }
     }
-  }
   }
 }
 
@@ -367,8 +360,7 @@ TEST_F(TwoPrograms, ADeletionThatGivesWayNamesTheEventFile) {
   });
   std::string err;
   EXPECT_EQ(Run(Program::Delete, &err), kSharingViolation);
-  EXPECT_NE(err.find("PIVARA: EVENTS.DAT: in use or changed by another program (DOS error 32)"),
-            std::string::npos)
+  EXPECT_NE(err.find("PIVARA: EVENTS.DAT: in use or changed by another program (DOS error 32)"), std::string::npos)
       << err;
 }
 

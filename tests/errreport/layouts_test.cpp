@@ -78,12 +78,8 @@ class PlacedLayouts : public ::testing::TestWithParam<PlacedCase> {
 TEST_P(PlacedLayouts, EveryPartOnItsRowInItsColours) {
   const PlacedCase& c = GetParam();
   EXPECT_EQ(RunReport(c.parts, c.layout), 103);
-  if (c.titleRow) {
-    EXPECT_TRUE(Shows(CentredColumn(Title), c.titleRow, Title, Attr(TitleColour)));
-  }
-  if (c.extra1Row) {
-    EXPECT_TRUE(Shows(CentredColumn(Extra1), c.extra1Row, Extra1, Attr(ExtraColour)));
-  }
+  if (c.titleRow) { EXPECT_TRUE(Shows(CentredColumn(Title), c.titleRow, Title, Attr(TitleColour))); }
+  if (c.extra1Row) { EXPECT_TRUE(Shows(CentredColumn(Extra1), c.extra1Row, Extra1, Attr(ExtraColour))); }
   EXPECT_TRUE(Shows(29, c.bannerRow, Banner, Attr(BannerColour)));
   EXPECT_TRUE(Shows(CentredColumn(ClassLine), c.classRow, ClassLine, Attr(BannerColour)));
   EXPECT_TRUE(Shows(CentredColumn(Message), c.classRow + 2, Message, Attr(MessageColour)));

@@ -68,9 +68,7 @@ TEST(MessageTable, ExactlyTheListedRangesHaveEntries) {
   for (int n = -300; n <= 1000; ++n) {
     int index = errreport::MessageIndex(n);
     EXPECT_EQ(index >= 0, listed.count(n) == 1) << n;
-    if (index >= 0) {
-      EXPECT_EQ(errreport::MessageNumber(index), n);
-    }
+    if (index >= 0) { EXPECT_EQ(errreport::MessageNumber(index), n); }
   }
   EXPECT_EQ(errreport::MessageIndex(0), 0);  // the test text comes first
 }

@@ -57,6 +57,7 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
     std::string line;
   } cases[] = {
       // Typed: the word itself, though the program took it in capitals.
+      // clang-format off
       {{dir.hostFile("Events.dat")}, 100, dir.dosFile("EVENTS.DAT"),
        "PIVARA: " + dir.hostFile("Events.dat") + ": no whole record in the file (run-time error 100 at 0001:315D)"},
       {{dir.hostFile("QUARX")}, 5, dir.dosFile("QUARX"),
@@ -81,6 +82,7 @@ TEST_F(PlainWords, TheLineNamesTheFileAsTypedOrAsFoundAndTheNumber) {
       {{}, 203, "", "PIVARA: out of memory (run-time error 203 at 0001:315D)"},
       {{}, 250, "", "PIVARA: unknown error (run-time error 250 at 0001:315D)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Given(c.words);

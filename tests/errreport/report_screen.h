@@ -76,8 +76,8 @@ inline ::testing::AssertionResult Shows(int x, int y, std::string_view cp437, ui
   std::string got = platform::host::TextAt(x, y, int(cp437.size()));
   if (got != want)
     return ::testing::AssertionFailure() << "row " << y << " from column " << x << " reads \"" << got
-                                         << "\", expected \"" << want << "\"; the row: \""
-                                         << platform::host::RowText(y) << "\"";
+                                         << "\", expected \"" << want << "\"; the row: \"" << platform::host::RowText(y)
+                                         << "\"";
   for (int i = 0; i < int(cp437.size()); ++i)
     if (platform::host::AttrAt(x + i, y) != attr)
       return ::testing::AssertionFailure() << "attribute at (" << x + i << "," << y << ") is "

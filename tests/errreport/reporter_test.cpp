@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/hardware/video.h"
 #include "report_screen.h"
 #include "runtime/console.h"
@@ -90,6 +90,7 @@ TEST_P(EditorReport, RowsColoursExitCodeAndNoMessageOfTheRunTime) {
   EXPECT_EQ(rt::TextAttr, 0x07);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Errors, EditorReport,
     ::testing::Values(ErrorCase{2, "DOS-Error #2", "Datei nicht gefunden"},
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{5, "DOS-Error #5", std::string("Kein Dateizugriff möglich"_cp437)},
                       ErrorCase{203, "Fatal-Error #203", std::string("Heap-Überlauf"_cp437)}),
     [](const auto& info) { return "Error" + std::to_string(info.param.number); });
+// clang-format on
 
 TEST_F(Reporter, DefaultColoursAndTheRunTimesOwnErrors) {
   // The run time's own error, with the address of where it was raised.
@@ -238,7 +240,8 @@ TEST_F(Reporter, TheHandlerInstalledBeforeRunsAfterTheReport) {
 
 TEST_F(Reporter, InstallingTwiceKeepsTheChainFinite) {
   seen.clear();
-  int code = RunEnding({2, 0x55}, [] { errreport::InstallReporter(); }, InstallBefore);
+  int code = RunEnding(
+      {2, 0x55}, [] { errreport::InstallReporter(); }, InstallBefore);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(seen, (std::vector<std::string>{"before 2 none report"}));
 }
@@ -271,8 +274,7 @@ TEST_F(Reporter, TheKeyWaitGivesTheTimeSliceBackToTheEnvironment) {
 
 TEST_F(Reporter, WaitingForAKeyReallyWaits) {
   // With no key to come the wait runs into the end of the script.
-  EXPECT_THROW(RunEnding({2, 1}, [] { errreport::ReporterConfig.WaitForKey = true; }),
-               platform::host::ScriptExhausted);
+  EXPECT_THROW(RunEnding({2, 1}, [] { errreport::ReporterConfig.WaitForKey = true; }), platform::host::ScriptExhausted);
 }
 
 TEST_F(Reporter, TheWaitTakesOneCodeOfAnExtendedKey) {

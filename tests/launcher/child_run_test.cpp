@@ -2,6 +2,8 @@
 // while the child runs, that the program comes back whole after a child
 // that overwrote every byte it could reach, the redirections, the ways a
 // child ends and fails, the media chosen, and the ends with exit code 255.
+#include "launcher/child_run.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "launcher/child_run.h"
 #include "launcher/redirections.h"
 #include "launcher/resident_area.h"
 #include "launcher/run_command.h"
@@ -26,13 +27,13 @@
 #include "platform/dos/dos_terminate.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
-#include "platform/drivers/ems.h"
-#include "platform/hardware/interrupts.h"
-#include "platform/machine.h"
-#include "platform/hardware/presenter.h"
 #include "platform/dos/program_block.h"
 #include "platform/dos/psp.h"
+#include "platform/drivers/ems.h"
 #include "platform/drivers/xms.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/hardware/presenter.h"
+#include "platform/machine.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
@@ -374,11 +375,13 @@ TEST_F(ChildRun, TheResultTellsHowTheChildEnded) {
     const char* body;
     uint16_t result;
   } cases[] = {
+      // clang-format off
       {"exit 0\n", 0x0000},
       {"exit 3\n", 0x0003},
       {"exit 255\n", 0x00FF},
       {"kill -INT $$\n", 0x0100},  // Ctrl-C
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     std::string child = dir.script("end.sh", c.body);
@@ -430,9 +433,7 @@ TEST_F(ChildRun, AChildThatStaysResidentEndsTheProgramWith255AndTheMediumGoesBac
   try {
     SwapAndRun(child, "", AllMedia, Redirections{});
     ADD_FAILURE() << "the program went on";
-  } catch (const Terminated& t) {
-    EXPECT_EQ(t.code, 255);
-  }
+  } catch (const Terminated& t) { EXPECT_EQ(t.code, 255); }
   EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"tsr.sh"})) << "the swap file is gone";
 }
 
@@ -444,10 +445,12 @@ TEST_F(ChildRun, ASwapInThatFailsEndsTheProgramWith255AndTheMediumGoesBack) {
     int8_t method;
     bool spoilMedium;
   } cases[] = {
+      // clang-format off
       {"EMS handle released", SwapEms, true},   {"XMS block freed", SwapXms, true},
       {"swap file deleted", SwapFile, true},    {"further block taken, EMS", SwapEms, false},
       {"further block taken, file", SwapFile, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MachineProfile p;
@@ -482,9 +485,7 @@ TEST_F(ChildRun, ASwapInThatFailsEndsTheProgramWith255AndTheMediumGoesBack) {
     try {
       SwapAndRun(child, "", c.method == SwapXms ? AllMedia | XmsFirst : AllMedia, Redirections{});
       ADD_FAILURE() << "the program went on";
-    } catch (const Terminated& t) {
-      EXPECT_EQ(t.code, 255);
-    }
+    } catch (const Terminated& t) { EXPECT_EQ(t.code, 255); }
     EXPECT_EQ(EmsHandlesInUse(), 0);
     EXPECT_EQ(XmsHandlesInUse(), 0);
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"end.sh", "open.dat"}));
@@ -580,6 +581,7 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
     const char* line;
     std::string input, output;  // where the child's handles 0 and 1 lead
   } cases[] = {
+      // clang-format off
       {"x >NUL", target(0), nothing},
       {"x >>nul", target(0), nothing},
       {"x <NUL >nul.txt", nothing, nothing},
@@ -591,6 +593,7 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
       {"x >com2.dat", target(0), nothing},
       {"x >sub\\NUL", target(0), nothing},
   };
+  // clang-format on
   std::filesystem::create_directory(dir.hostFile("sub"));
   std::string child = dir.script("where.sh",
                                  "f0=$(readlink /proc/$$/fd/0) f1=$(readlink /proc/$$/fd/1)\n"
@@ -603,7 +606,8 @@ TEST_F(Redirected, ADeviceNameRedirectsToTheDevice) {
     EXPECT_EQ(SwapAndRun(child, "", AllMedia, names), 0);
     EXPECT_EQ(dir.read("fd0.txt"), c.input + "\n");
     EXPECT_EQ(dir.read("fd1.txt"), c.output + "\n");
-    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"fd0.txt", "fd1.txt", "open.dat", "sub", "where.sh"})) << "no file of a device's name";
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"fd0.txt", "fd1.txt", "open.dat", "sub", "where.sh"}))
+        << "no file of a device's name";
     EXPECT_TRUE(std::filesystem::is_empty(dir.hostFile("sub")));
     EXPECT_EQ(Differences(State(), before), "");
   }

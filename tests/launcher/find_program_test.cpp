@@ -47,6 +47,7 @@ TEST_F(Finding, ProgramsAsWrittenWithTheExtensionsAndAlongPath) {
     int16_t kind;
     std::string full;  // the name afterwards, when found
   } cases[] = {
+      // clang-format off
       {"HERE.EXE", DirectProgram, "\\WORK\\HERE.EXE"},
       {"here", DirectProgram, "\\WORK\\here.EXE"},  // as typed: DOS names are case-blind
       {"DATA.TXT", DirectProgram, "\\WORK\\DATA.TXT"},  // any extension written runs
@@ -62,6 +63,7 @@ TEST_F(Finding, ProgramsAsWrittenWithTheExtensionsAndAlongPath) {
       {"1:X", BadDriveLetter, ""},
       {"\\NODIR\\X.COM", NoSuchDirectory, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = c.name;

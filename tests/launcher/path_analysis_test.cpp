@@ -1,12 +1,13 @@
 // Path analysis on the cases that matter: roots, directories with and
 // without the option, dots, wildcards, long parts, bad drives, and a
 // floppy drive without a disk that must not make DOS ask anything.
+#include "launcher/path_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "launcher/path_analysis.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/hardware/interrupts.h"

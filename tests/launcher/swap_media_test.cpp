@@ -1,6 +1,8 @@
 // The swap media: the program's memory, and every further block it owns,
 // goes out to EMS, XMS or a hidden file and comes back byte for byte at
 // the same segments after a child has overwritten the free memory.
+#include "launcher/swap_media.h"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,13 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "launcher/swap_media.h"
 #include "platform/bios/video_services.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_env.h"
@@ -24,11 +24,11 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/program_block.h"
-#include "platform/drivers/ems.h"
-#include "platform/machine.h"
 #include "platform/dos/psp.h"
-#include "platform/hardware/video.h"
+#include "platform/drivers/ems.h"
 #include "platform/drivers/xms.h"
+#include "platform/hardware/video.h"
+#include "platform/machine.h"
 #include "runtime/heap.h"
 #include "screen/screen.h"
 #include "tests/support/fault_counting.h"
@@ -244,7 +244,9 @@ TEST_F(SwapMedia, TheRunningEditorsScreenAndHeapComeBack) {
     for (int i = 0; i < 300; ++i) rt::HeapBytes(text)[i] = uint8_t(i);
     uint32_t maxAvail = rt::MaxAvail();
     OwnFurtherBlocks();
+    // clang-format off
     uint16_t flags = method == SwapEms ? AllMedia : method == SwapXms ? AllMedia | XmsFirst : SwapToFile | KeepEnvironment;
+    // clang-format on
     std::string name;
     ChooseSwapFile(flags, name);
     ASSERT_EQ(PrepareSwap(flags, name), method);

@@ -24,6 +24,7 @@ const fs::path Root = PROJECT_SOURCE;
 // A part is a folder of code, or (platform/machine) the files of one name,
 // which then stand apart from the rest of their folder.
 const std::vector<std::pair<std::string, int>> LayerOrder = {
+    // clang-format off
     {"platform", 0},           // the code page, the machine's profile
     {"platform/keys", 1},      // terminal bytes to BIOS keys
     {"platform/hardware", 1},  // memory, video, VGA, clock, interrupts
@@ -44,6 +45,7 @@ const std::vector<std::pair<std::string, int>> LayerOrder = {
     {"tools", 10},
     {"doordemo", 10},
 };
+// clang-format on
 
 // The folders whose CMake files define the libraries and programs; tests,
 // benchmarks and examples stand outside the layers.
@@ -65,8 +67,8 @@ std::string ReadFile(const fs::path& p) {
 }
 
 struct Layers {
-  std::map<std::string, std::string> folderOf;            // library -> folder
-  std::map<std::string, std::set<std::string>> linksOf;   // target -> targets it links
+  std::map<std::string, std::string> folderOf;             // library -> folder
+  std::map<std::string, std::set<std::string>> linksOf;    // target -> targets it links
   std::map<std::string, std::set<std::string>> targetsIn;  // folder -> targets defined there
 };
 
@@ -203,11 +205,13 @@ TEST(IncludeArrows, PartsAreFoundByFolderAndByName) {
     const char* path;
     const char* part;
   } cases[] = {
+      // clang-format off
       {"platform/codepage.h", "platform"},         {"platform/machine.cpp", "platform/machine"},
       {"platform/dos/psp.h", "platform/dos"},      {"platform/hardware/clock.cpp", "platform/hardware"},
       {"platform/host/terminal.h", "platform/host"}, {"editor/main.cpp", "editor"},
       {"runtime/console.h", "runtime"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(PartOf(c.path), c.part) << c.path;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/headless.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "tests/support/interrupt_log.h"
 #include "tests/support/support.h"
@@ -63,6 +63,7 @@ std::vector<Case> Environments() {
       {"OS/2 1.x", ProfileOs2(10), 3, Idle},
       {"DOS 11 is no OS/2", ProfileOs2(11), 0, Idle},
       // Environments that pass several tests: the first in the order wins.
+      // clang-format off
       {"OS/2 answering the Windows test", With(ProfileOs2(20), [](EnvironmentProfile& p) { p.windows1600Al = 3; }), 5, VmRelease},
       {"Windows enhanced with a task switcher", With(ProfileWindowsEnhanced(), [](EnvironmentProfile& p) { p.taskSwitcher = true; }), 5, VmRelease},
       {"Windows standard with a task switcher", With(ProfileTaskSwitcher(), [](EnvironmentProfile& p) { p.windowsRealOrStandard = true; }), 8, VmRelease},
@@ -70,6 +71,7 @@ std::vector<Case> Environments() {
       {"Windows standard before F400h", With(ProfileF400Host(), [](EnvironmentProfile& p) { p.windowsRealOrStandard = true; }), 8, VmRelease},
       {"TopView inside Windows", With(ProfileWindowsRealOrStandard(), [](EnvironmentProfile& p) { p.topViewVersion = 1; }), 2, TopViewRelease},
   };
+  // clang-format on
 }
 
 TEST_F(Multitasker, EachEnvironmentIsDetectedAndReleasedItsOwnWay) {

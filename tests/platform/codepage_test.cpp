@@ -28,12 +28,14 @@ TEST(Codepage, KnownCharacters) {
   struct {
     std::string cp437, utf8;
   } cases[] = {
+      // clang-format off
       {"W\x81rstchen", "Würstchen"},
       {"\xe1\x8e\x99\x9a", "ßÄÖÜ"},
       {"\xc9\xcd\xbb\xb0\xb1\xb2\xdb", "╔═╗░▒▓█"},
       {"\x01\x1e\x1f\x7f", "☺▲▼⌂"},
       {"\xf8\xfd\xe6\xff", "°²µ\u00a0"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUtf8(c.cp437), c.utf8);
     EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437);
@@ -44,12 +46,14 @@ TEST(Codepage, TextWithoutCp437FormOrMalformedBytes) {
   EXPECT_EQ(Utf8ToCp437("5 €"), "5 ?");
   EXPECT_EQ(Utf8ToCp437("a\xf0\x9f\x98\x80z"), "a?z");
   EXPECT_EQ(Utf8ToCp437("a\x80z"), "az");
-  EXPECT_EQ(Utf8ToCp437("a\xc3"), "a");              // cut off at the end
-  EXPECT_EQ(Utf8ToCp437("\xc3" "A"), "A");           // cut off by a letter
-  EXPECT_EQ(Utf8ToCp437("..\xc0\xaf.."), "....");    // an overlong slash is no slash
+  EXPECT_EQ(Utf8ToCp437("a\xc3"), "a");  // cut off at the end
+  EXPECT_EQ(Utf8ToCp437("\xc3"
+                        "A"),
+            "A");                                  // cut off by a letter
+  EXPECT_EQ(Utf8ToCp437("..\xc0\xaf.."), "....");  // an overlong slash is no slash
   EXPECT_EQ(Utf8ToCp437("\xe0\x80\xaf"), "");
-  EXPECT_EQ(Utf8ToCp437("\xed\xa0\x80"), "");        // surrogate
-  EXPECT_EQ(Utf8ToCp437("\xf4\x90\x80\x80"), "");    // beyond U+10FFFF
+  EXPECT_EQ(Utf8ToCp437("\xed\xa0\x80"), "");      // surrogate
+  EXPECT_EQ(Utf8ToCp437("\xf4\x90\x80\x80"), "");  // beyond U+10FFFF
 }
 
 TEST(Codepage, AppendUtf8AtTheEncodingBoundaries) {
@@ -57,12 +61,14 @@ TEST(Codepage, AppendUtf8AtTheEncodingBoundaries) {
     char32_t u;
     std::string bytes;
   } cases[] = {
+      // clang-format off
       {0x7F, "\x7f"},          {0x80, "\xc2\x80"},         {0x7FF, "\xdf\xbf"},
       {0x800, "\xe0\xa0\x80"}, {0xFFFF, "\xef\xbf\xbf"},   {0x10000, "\xf0\x90\x80\x80"},
       {0x10FFFF, "\xf4\x8f\xbf\xbf"},
       {0xD800, "\xef\xbf\xbd"},  // surrogates and values past Unicode become U+FFFD
       {0x110000, "\xef\xbf\xbd"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string out = "x";
     AppendUtf8(out, c.u);

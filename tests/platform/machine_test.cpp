@@ -1,5 +1,7 @@
 // The arena, the machine's profile, power-on, the BIOS tick count and the
 // environment block: the address space the rest of the virtual PC lives in.
+#include "platform/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,22 +12,21 @@
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video_services.h"
 #include "platform/dos/dos_date_time.h"
+#include "platform/dos/dos_env.h"
 #include "platform/dos/dos_faults.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_version.h"
 #include "platform/dos/dta.h"
+#include "platform/dos/psp.h"
 #include "platform/drivers/ems.h"
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/hardware/clock.h"
-#include "platform/hardware/vga.h"
-#include "platform/dos/dos_env.h"
-#include "platform/dos/dos_files.h"
-#include "platform/dos/dos_memory.h"
-#include "platform/machine.h"
 #include "platform/hardware/memory.h"
-#include "platform/profile.h"
-#include "platform/dos/psp.h"
+#include "platform/hardware/vga.h"
 #include "platform/hardware/video.h"
+#include "platform/profile.h"
 
 namespace platform {
 namespace {
@@ -254,6 +255,7 @@ TEST(PowerOn, BringsEveryPartBackToItsStart) {
     std::function<void()> change;
     std::function<bool()> atStart;
   } parts[] = {
+      // clang-format off
       {"fixed date", [] { SetClock({1994, 12, 21, 3}, {12, 0, 0, 0}); },
        [&] { return Int21_2A_GetDate().year == startDate.year; }},
       {"clock advanced", [] { AdvanceClockForTests(86400000); },
@@ -262,7 +264,9 @@ TEST(PowerOn, BringsEveryPartBackToItsStart) {
       {"video", [] { PutCell(3, 4, 'x', 0x1F); }, [] { return TextMemory[(3 * 80 + 4) * 2] == ' '; }},
       {"DAC", [] {
          OutPort(PortDacWriteIndex, 1);
+         // clang-format on
          for (int i = 0; i < 3; ++i) OutPort(PortDacData, 63);
+         // clang-format off
        },
        [&] { return DacEntry(1) == startColour; }},
       {"current drive", [] { Int21_0E_SelectDrive(DriveZ); }, [] { return Int21_19_GetCurrentDrive() == DriveC; }},
@@ -274,6 +278,7 @@ TEST(PowerOn, BringsEveryPartBackToItsStart) {
        [] { return !CurrentEnvironmentProfile().desqview; }},
       {"EMS", [] {
          uint16_t handle = 0;
+         // clang-format on
          Int67_43_Allocate(2, handle);
        },
        [] { return EmsHandlesInUse() == 0; }},

@@ -104,12 +104,14 @@ TEST(ColourlessLook, OtherPairsFollowTheSameRule) {
     uint8_t attr;
     bool bold, reverse;
   } cases[] = {
+      // clang-format off
       {Pair(15, 2), false, true},   // white on green: a light background
       {Pair(14, 6), true, true},    // yellow on brown
       {Pair(12, 5), true, false},   // light red on magenta: a dark one
       {Pair(3, 0), false, false},   // cyan on black: not bright
       {Pair(9, 1), true, false},    // light blue on blue
   };
+  // clang-format on
   for (const auto& c : cases) {
     ColourlessLook l = ColourlessLookOf(c.attr);
     EXPECT_EQ(l.bold, c.bold) << int(c.attr);

@@ -25,6 +25,7 @@ TEST(PictureColours, OnlyWhatTheTerminalSaysItHas) {
     int colours;
     PictureColours expected;
   } cases[] = {
+      // clang-format off
       {"truecolor", false, 8, PictureColours::Direct},  {"24bit", false, 256, PictureColours::Direct},
       {nullptr, true, 256, PictureColours::Direct},     {"", true, 8, PictureColours::Direct},
       {nullptr, false, 256, PictureColours::Cube256},   {"yes", false, 256, PictureColours::Cube256},
@@ -34,6 +35,7 @@ TEST(PictureColours, OnlyWhatTheTerminalSaysItHas) {
       {nullptr, false, 0, PictureColours::None},        {nullptr, false, -1, PictureColours::None},
       {"truecolor", false, 0, PictureColours::None},    {nullptr, true, 0, PictureColours::Direct},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(ChoosePictureColours(c.colorterm, c.rgbFlag, c.colours), c.expected)
         << (c.colorterm ? c.colorterm : "(unset)") << " rgb " << c.rgbFlag << " colours " << c.colours;

@@ -1,5 +1,3 @@
-#include "platform/host/halfblock_terminal.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/hardware/vga.h"
+#include "platform/host/halfblock_terminal.h"
 
 namespace {
 
@@ -95,9 +94,7 @@ struct HalfCellTerminal {
         row = arg(0, 1) - 1;
         col = arg(1, 1) - 1;
         return row < rows && col < cols ? "" : "moved off the screen";
-      case 'C':
-        col += arg(0, 1);
-        return col < cols ? "" : "moved past the right edge";
+      case 'C': col += arg(0, 1); return col < cols ? "" : "moved past the right edge";
       case 'J':
         if (p.size() != 1 || p[0] != 2) return "a clear other than 2J";
         std::fill(upper.begin(), upper.end(), bg);
@@ -121,8 +118,7 @@ struct HalfCellTerminal {
           }
         }
         return "";
-      default:
-        return std::string("unknown control ") + final;
+      default: return std::string("unknown control ") + final;
     }
   }
   std::string Put(uint32_t u, uint32_t l, const std::string& glyph) {
@@ -151,10 +147,12 @@ std::vector<uint32_t> Shown(const HalfblockLayout& l, std::vector<uint32_t> pict
 }
 
 TEST(HalfblockLayout, FitsTheTerminalWithTheShapeOfAMonitor) {
+  // clang-format off
   struct Case { int cols, rows, cellWidth, cellHeight; } cases[] = {
       {80, 24, 0, 0},  {80, 25, 0, 0},  {100, 30, 0, 0}, {200, 30, 0, 0}, {40, 100, 0, 0},
       {320, 100, 0, 0}, {1, 1, 0, 0},   {80, 24, 10, 20}, {80, 24, 8, 8},  {132, 43, 9, 21},
   };
+  // clang-format on
   for (const Case& c : cases) {
     HalfblockLayout l = LayoutFor(c.cols, c.rows, c.cellWidth, c.cellHeight);
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
@@ -186,7 +184,9 @@ TEST(HalfblockScale, SingleDotSurvivesShrinking) {
   uint32_t palette[256] = {};
   palette[7] = 0x102030;
   palette[255] = 0xFFFFFF;
+  // clang-format off
   struct Dot { int x, y; } dots[] = {{0, 0}, {319, 199}, {160, 100}, {5, 198}, {317, 3}};
+  // clang-format on
   for (HalfblockLayout l : {LayoutFor(80, 24, 0, 0), LayoutFor(30, 10, 0, 0), LayoutFor(400, 200, 0, 0)}) {
     for (const Dot& d : dots) {
       std::fill(pixels.begin(), pixels.end(), 7);
@@ -318,7 +318,7 @@ TEST(HalfblockDraw, ColoursRepeatedAlongARowCostLittle) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 40; ++x) {
       uint32_t row = uint32_t(0x102030 * (y / 2 + 1));  // cell rows 0 and 1 of one colour
-      if (y >= 4) row += uint32_t(y);                     // rows 2 and 3 of two
+      if (y >= 4) row += uint32_t(y);                   // rows 2 and 3 of two
       after[size_t(y * 40 + x)] = row + (x < 30 ? 0 : 7);
     }
   std::string plain = DrawCells(l, before, after);
@@ -399,8 +399,8 @@ TEST(HalfblockPacer, AtMost35PicturesASecond) {
     int drawn = 0, inLastSecond = 0;
     int64_t last = -kSecond;
     for (int64_t i = 0; i < 10 * c.offeredPerSecond; ++i) {
-      int64_t now = 5 * kSecond + i * kSecond / c.offeredPerSecond +
-                    (c.jitterNs ? int64_t(random() % uint64_t(c.jitterNs)) : 0);
+      int64_t now =
+          5 * kSecond + i * kSecond / c.offeredPerSecond + (c.jitterNs ? int64_t(random() % uint64_t(c.jitterNs)) : 0);
       if (!pacer.Take(now)) continue;
       ++drawn;
       EXPECT_GT(now - last, kSecond / 50) << "two pictures close together at offer " << i;
@@ -409,7 +409,8 @@ TEST(HalfblockPacer, AtMost35PicturesASecond) {
     EXPECT_NEAR(drawn, c.drawn, 1);
     // After a pause of two seconds the grid starts anew.
     int64_t resume = last + 2 * kSecond;
-    for (int64_t i = 0; i < c.offeredPerSecond; ++i) inLastSecond += pacer.Take(resume + i * kSecond / c.offeredPerSecond);
+    for (int64_t i = 0; i < c.offeredPerSecond; ++i)
+      inLastSecond += pacer.Take(resume + i * kSecond / c.offeredPerSecond);
     EXPECT_LE(inLastSecond, std::min(c.offeredPerSecond, TerminalPicturesPerSecond) + 1);
     EXPECT_GE(inLastSecond, std::min(c.offeredPerSecond, TerminalPicturesPerSecond) - 1);
   }

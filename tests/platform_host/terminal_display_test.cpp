@@ -1,6 +1,5 @@
 // The terminal display writes into a memory file; libvterm plays the
 // terminal that reads it, so the tests see what a user would see.
-#include "platform/bios/video_services.h"
 #include "platform/host/terminal_display.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +11,11 @@
 #include <random>
 #include <string>
 
+#include "platform/bios/video_services.h"
 #include "platform/codepage.h"
+#include "platform/hardware/video.h"
 #include "platform/host/colourless_look.h"
 #include "platform/host/terminal_text.h"
-#include "platform/hardware/video.h"
 
 namespace {
 
@@ -115,9 +115,7 @@ class TerminalDisplay : public ::testing::Test {
   std::string Output() {
     off_t end = lseek(file, 0, SEEK_END);
     std::string bytes(std::size_t(end - readUpTo), '\0');
-    if (!bytes.empty()) {
-      EXPECT_EQ(pread(file, bytes.data(), bytes.size(), readUpTo), ssize_t(bytes.size()));
-    }
+    if (!bytes.empty()) { EXPECT_EQ(pread(file, bytes.data(), bytes.size(), readUpTo), ssize_t(bytes.size())); }
     readUpTo = end;
     return bytes;
   }
@@ -291,12 +289,14 @@ TEST_F(TerminalDisplay, LastScreenTextEndsAtTheLastVisibleRowOrAboveTheCursor) {
     int cursorRow;
     int rows;
   } cases[] = {
+      // clang-format off
       {"blank screen, cursor home", -1, 0, 0},
       {"text, cursor on the next row", 3, 4, 4},
       {"text, cursor on the same row", 3, 3, 4},
       {"text below the cursor", 20, 2, 21},
       {"cursor far below the text", 0, 10, 10},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ResetVideo();
     if (c.textRow >= 0) PutCell(c.textRow, 5, 'x', 0x07);
@@ -304,9 +304,7 @@ TEST_F(TerminalDisplay, LastScreenTextEndsAtTheLastVisibleRowOrAboveTheCursor) {
     int newlines = 0;
     for (char ch : text) newlines += ch == '\n';
     EXPECT_EQ(newlines, c.rows) << c.what;
-    if (c.textRow >= 0) {
-      EXPECT_NE(text.find("     x"), std::string::npos) << c.what;
-    }
+    if (c.textRow >= 0) { EXPECT_NE(text.find("     x"), std::string::npos) << c.what; }
   }
 }
 

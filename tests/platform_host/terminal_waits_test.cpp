@@ -11,13 +11,13 @@
 
 #include <string>
 
+#include "platform/bios/keyboard.h"
+#include "platform/dos/dos_idle.h"
+#include "platform/hardware/presenter.h"
 #include "platform/host/headless.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_plain.h"
-#include "platform/bios/keyboard.h"
-#include "platform/dos/dos_idle.h"
-#include "platform/hardware/presenter.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ class PseudoTerminal : public ::testing::Test {
   // What the presenter wrote: read away, so that it never blocks.
   void Drain() {
     char buf[65536];
-    while (read(master, buf, sizeof buf) > 0) {
-    }
+    while (read(master, buf, sizeof buf) > 0) {}
   }
   // Lets the presenter read keys until it has refused n of them with the
   // bell (the bytes reach the terminal's reader in their own time).
@@ -121,8 +120,10 @@ TEST_F(PseudoTerminal, ATerminalTooSmallAtTheStartIsAskedOnceForTheScreensSize) 
     const char* term;
     int cols, rows;
     bool asked;
+    // clang-format off
   } cases[] = {{"xterm-256color", 60, 20, true}, {"xterm", 80, 24, true}, {"xterm-256color", 80, 25, false},
                {"linux", 60, 20, false}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.cols) + "x" + std::to_string(c.rows));
     Resize(c.cols, c.rows);

@@ -75,6 +75,7 @@ TEST(CaptureMode, TwoRunsGiveTheSameFile) {
 
 TEST(CaptureMode, BadRequestsEndWithAMessageAndNoFile) {
   testsupport::TempDir dir;
+  // clang-format off
   struct Case { std::string settings; int exitCode; } cases[] = {
       {"PROMO_CAPTURE=" + dir.hostFile("x.png"), 2},
       {Capture(dir, "x.png", "ten"), 2},
@@ -82,6 +83,7 @@ TEST(CaptureMode, BadRequestsEndWithAMessageAndNoFile) {
       {Capture(dir, "x.png", "''"), 2},
       {Capture(dir, "missing/x.png", "1"), 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ProgramRun run = RunPromo(c.settings, dir);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.settings;
@@ -99,6 +101,7 @@ TEST(CaptureMode, WithoutDisplayOrTerminalItSaysSo) {
 }
 
 TEST(CaptureRequest, ReadsFileAndFrameCount) {
+  // clang-format off
   struct Case { const char* file; const char* frames; bool active; uint64_t want; bool error; } cases[] = {
       {nullptr, nullptr, false, 0, false},
       {nullptr, "5", false, 0, false},
@@ -114,6 +117,7 @@ TEST(CaptureRequest, ReadsFileAndFrameCount) {
       {"a.png", "0x10", true, 0, true},
       {"", "5", true, 0, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     promo::CaptureRequest r = promo::ParseCapture(c.file, c.frames);
     std::string label = std::string(c.file ? c.file : "(unset)") + " / " + (c.frames ? c.frames : "(unset)");

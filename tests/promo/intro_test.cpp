@@ -109,7 +109,9 @@ TEST(SineTable, UsesTheDecimalFactor) {
   platform::SetRetracePacing(false);
   promo::StartUp();
   // 148 and 356 are entries where 0.01745 and pi/180 round differently.
+  // clang-format off
   struct Case { int i; uint16_t value; } cases[] = {{0, 100}, {90, 150}, {148, 127}, {180, 100}, {270, 50}, {356, 96}, {360, 100}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(promo::SineTable[c.i], c.value) << "entry " << c.i;
   for (int i = 0; i < promo::SineEntries; ++i) {
     EXPECT_GE(promo::SineTable[i], 50);
@@ -129,12 +131,14 @@ TEST_F(Intro, PaletteAfterEachFrameIsTheSumOfTheBars) {
 }
 
 TEST_F(Intro, BarsLightRowsOneTo198Only) {
+  // clang-format off
   struct Case { int16_t y, dy; uint16_t halfWidth; } cases[] = {
       {5, -1, 11},    // reaches up to row -7
       {189, 1, 11},   // reaches down to row 201
       {100, 1, 4},
       {4, 1, 8},
   };
+  // clang-format on
   for (const Case& c : cases) {
     OnlyBar(2, c.y, c.dy, c.halfWidth);
     promo::MoveBars();
@@ -150,6 +154,7 @@ TEST_F(Intro, BarsLightRowsOneTo198Only) {
 }
 
 TEST_F(Intro, BarsTurnWhenTheyLeaveFourTo190) {
+  // clang-format off
   struct Case { int16_t y, dy, wantY, wantDY; } cases[] = {
       {6, -2, 4, -2},    // 4 is still inside
       {5, -2, 5, 2},     // 3 is out: turn and step back
@@ -160,6 +165,7 @@ TEST_F(Intro, BarsTurnWhenTheyLeaveFourTo190) {
       {190, 1, 190, -1},
       {100, 2, 102, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     OnlyBar(0, c.y, c.dy, 4);
     promo::MoveBars();
@@ -227,6 +233,7 @@ TEST_F(Intro, TextShowsEveryLineWithItsLastCharacterAsAGap) {
 TEST_F(Intro, NextTextCharAtTheEdgesOfTheText) {
   const auto& line1 = promo::AdvertLines[0];
   const auto& line2 = promo::AdvertLines[1];
+  // clang-format off
   struct Case { uint16_t pos; uint8_t want; uint16_t posAfter; } cases[] = {
       {1, line1.data[0], 2},
       {44, line1.data[43], 45},
@@ -236,6 +243,7 @@ TEST_F(Intro, NextTextCharAtTheEdgesOfTheText) {
       {298, line1.data[0], 2},      // past the end: from the start
       {65535, line1.data[0], 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     promo::TextPos = c.pos;
     EXPECT_EQ(promo::NextTextChar(), c.want) << "at " << c.pos;

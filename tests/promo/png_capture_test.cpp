@@ -1,8 +1,8 @@
-#include "platform/bios/video_services.h"
 #include "platform/host/png_capture.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/bios/video_services.h"
 #include "platform/hardware/vga.h"
 #include "platform/hardware/video.h"
 #include "tests/promo/png_file.h"

@@ -18,7 +18,7 @@ namespace {
 class PseudoTerminal {
  public:
   explicit PseudoTerminal(const std::string& command) {
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_col = 80;
     ws.ws_row = 24;
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
@@ -47,7 +47,9 @@ class PseudoTerminal {
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (output_.find(what) == std::string::npos) {
       if (std::chrono::steady_clock::now() > giveUp) return false;
+      // clang-format off
       struct pollfd p{master_, POLLIN, 0};
+      // clang-format on
       if (poll(&p, 1, 100) <= 0) continue;
       char buf[65536];
       ssize_t n = read(master_, buf, sizeof buf);
@@ -83,7 +85,8 @@ std::string OnTerminal(const std::string& text) {
 TEST(TerminalRun, KeyEndsTheIntroAndStaysForTheNextProgram) {
   for (bool typedFirst : {false, true}) {
     SCOPED_TRACE(typedFirst ? "key typed before the start" : "key typed while it runs");
-    PseudoTerminal term("COLORTERM=truecolor " + std::string(PROMO_BINARY) + "; echo \"exit:$?\"; read -r key; echo \"next got:[$key]\"");
+    PseudoTerminal term("COLORTERM=truecolor " + std::string(PROMO_BINARY) +
+                        "; echo \"exit:$?\"; read -r key; echo \"next got:[$key]\"");
     ASSERT_TRUE(term.started());
     if (typedFirst) {
       term.Type("q\n");
@@ -131,10 +134,8 @@ TEST(TerminalRun, ATerminalWithoutColoursGetsThePictureInGlyphsAlone) {
     int coloured = 0;
     for (std::sregex_iterator it(out.begin(), out.end(), sgr), end; it != end; ++it)
       coloured += (*it)[1].str() != "0" && !(*it)[1].str().empty();
-    if (c.colours)
-      EXPECT_GT(coloured, 100);
-    else
-      EXPECT_EQ(coloured, 0) << "no colour sequence at all";
+    if (c.colours) EXPECT_GT(coloured, 100);
+    else EXPECT_EQ(coloured, 0) << "no colour sequence at all";
   }
 }
 

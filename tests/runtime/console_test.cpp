@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
+#include "platform/bios/keyboard.h"
 #include "platform/dos/dos_faults.h"
-#include "platform/dos/dos_idle.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_idle.h"
 #include "platform/hardware/clock.h"
 #include "platform/hardware/interrupts.h"
-#include "platform/bios/keyboard.h"
 #include "platform/hardware/presenter.h"
 #include "platform/hardware/video.h"
 #include "runtime/files.h"
@@ -51,7 +51,9 @@ TEST_F(Console, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
 TEST_F(Console, GotoXYOutsideTheWindowIsIgnored) {
   rt::Window(5, 5, 14, 9);
   rt::GotoXY(3, 2);
+  // clang-format off
   struct { int x, y; } outside[] = {{0, 1}, {1, 0}, {11, 1}, {1, 6}, {-3, 2}};
+  // clang-format on
   for (auto p : outside) {
     rt::GotoXY(p.x, p.y);
     EXPECT_EQ(rt::WhereX(), 3) << p.x << "," << p.y;
@@ -63,14 +65,14 @@ TEST_F(Console, GotoXYOutsideTheWindowIsIgnored) {
 
 TEST_F(Console, ControlCharacters) {
   rt::GotoXY(1, 1);
-  rt::Write("abc\x08Z");        // back one column, overwrite
+  rt::Write("abc\x08Z");  // back one column, overwrite
   EXPECT_EQ(TextAt(1, 1, 3), "abZ");
-  rt::Write("\rQ");             // carriage return only
+  rt::Write("\rQ");  // carriage return only
   EXPECT_EQ(TextAt(1, 1, 3), "QbZ");
-  rt::Write("\nR");             // line feed keeps the column
+  rt::Write("\nR");  // line feed keeps the column
   EXPECT_EQ(CharAt(2, 2), 'R');
   rt::GotoXY(1, 3);
-  rt::Write("\x08");            // no backspace past the left edge
+  rt::Write("\x08");  // no backspace past the left edge
   EXPECT_EQ(rt::WhereX(), 1);
   int bells = platform::host::BellCount();
   rt::Write("\a");
@@ -89,9 +91,11 @@ TEST_F(Console, WriteLnAtTheBottomScrollsTheWholeScreen) {
 }
 
 TEST_F(Console, AttributesFollowTheLanguageRules) {
+  // clang-format off
   struct { uint8_t fg, bg, attr; } cases[] = {
       {14, 1, 0x1E}, {30, 4, 0xCE}, {15, 12, 0x4F}, {7, 0, 0x07}, {16, 7, 0xF0},
   };
+  // clang-format on
   for (auto c : cases) {
     rt::TextColor(c.fg);
     rt::TextBackground(c.bg);
@@ -300,9 +304,7 @@ TEST_F(KeyWaitWithFilesOpen, AFailedWriteAtTheKeyWaitIsTheProgramsError) {
   try {
     rt::KeyPressed();
     FAIL() << "the write's error was lost";
-  } catch (const rt::ProgramEnd& end) {
-    EXPECT_EQ(end.code, 29);
-  }
+  } catch (const rt::ProgramEnd& end) { EXPECT_EQ(end.code, 29); }
   // Checking off, the number waits for IOResult instead.
   WriteRecords(2);
   platform::InjectFault(platform::FaultOp::Write, 1, 29);

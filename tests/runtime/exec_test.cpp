@@ -1,6 +1,8 @@
 // The run time's exec service: a child started with DOS EXEC and its
 // return code, tails DOS cannot take, the vectors given back around the
 // call, and the program's block cut back to the heap and grown again.
+#include "runtime/exec.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +13,10 @@
 #include "platform/dos/dos_env.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_vectors.h"
-#include "platform/hardware/interrupts.h"
-#include "platform/hardware/presenter.h"
 #include "platform/dos/program_block.h"
 #include "platform/dos/psp.h"
-#include "runtime/exec.h"
+#include "platform/hardware/interrupts.h"
+#include "platform/hardware/presenter.h"
 #include "runtime/heap.h"
 #include "runtime/interrupt_vectors.h"
 #include "tests/support/support.h"
@@ -70,7 +71,8 @@ class Exec : public ::testing::Test {
 
 TEST_F(Exec, TheChildGetsTheTailAndTheEnvironmentAndTellsHowItEnded) {
   platform::SetEnv("SNACK", "Pommes");
-  std::string child = dir.script("three.sh", "cd \"$(dirname \"$0\")\"\nprintf '%s|' \"$@\" \"$SNACK\" > args.txt\nexit 3\n");
+  std::string child =
+      dir.script("three.sh", "cd \"$(dirname \"$0\")\"\nprintf '%s|' \"$@\" \"$SNACK\" > args.txt\nexit 3\n");
   std::vector<uint8_t> before = ProgramBytes();
   rt::Exec(child, " a \"b c\"");
   EXPECT_EQ(rt::DosError, 0);

@@ -32,9 +32,7 @@ template <class Op>
 int Raised(Op op) {
   try {
     op();
-  } catch (const rt::ProgramEnd& end) {
-    return end.code;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.code; }
   return 0;
 }
 
@@ -91,9 +89,7 @@ TEST_F(FileBuffer, WhatTheProgramSeesIsTheFileAsWritten) {
           rt::BlockRead(f, got.data(), count, &done);
           size_t have = pos < model.size() ? std::min(model.size() - pos, got.size()) : 0;
           ASSERT_EQ(done, have / kRec);
-          if (have > 0) {
-            ASSERT_EQ(got.substr(0, have), model.substr(pos, have));
-          }
+          if (have > 0) { ASSERT_EQ(got.substr(0, have), model.substr(pos, have)); }
           pos += uint32_t(have);
           break;
         }
@@ -149,8 +145,8 @@ TEST_F(FileBuffer, ReadingOnAcrossTheEdgeOfTheReadAheadLosesNothing) {
   std::string disk;
   for (uint32_t i = 0; i < 2 * Edge + 5000; ++i) disk += char(i * 131 % 251);
   testsupport::WriteHostFile(dir.hostFile("data.dat"), disk);
-  for (uint16_t size : {uint16_t(1), uint16_t(1085), uint16_t(4096), uint16_t(Edge - 1), uint16_t(Edge),
-                        uint16_t(Edge + 1)}) {
+  for (uint16_t size :
+       {uint16_t(1), uint16_t(1085), uint16_t(4096), uint16_t(Edge - 1), uint16_t(Edge), uint16_t(Edge + 1)}) {
     SCOPED_TRACE(testing::Message() << "record size " << size);
     rt::File f;
     rt::Assign(f, "data.dat");
@@ -257,6 +253,7 @@ TEST_F(FileBuffer, AWriteThatFailsLateIsReportedWithItsNumber) {
     void (*thenDo)(rt::File&);
     int number;
   } cases[] = {
+      // clang-format off
       {"at the close", [] { platform::InjectFault(FaultOp::Write, 1, 29); }, [](rt::File& f) { rt::Close(f); }, 29},
       {"at a seek elsewhere", [] { platform::InjectFault(FaultOp::Write, 1, 5); },
        [](rt::File& f) { rt::Seek(f, 0); }, 5},
@@ -265,6 +262,7 @@ TEST_F(FileBuffer, AWriteThatFailsLateIsReportedWithItsNumber) {
       {"at a flush, the disk full", [] { platform::InjectDiskFull(1, 3 * kRec + 2); },
        [](rt::File& f) { rt::Flush(f); }, 101},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
     rt::File f;

@@ -8,9 +8,9 @@
 
 #include "platform/dos/dos_faults.h"
 #include "platform/dos/dos_files.h"
-#include "platform/machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_sharing.h"
+#include "platform/machine.h"
 #include "runtime/program_end.h"
 #include "tests/support/support.h"
 
@@ -74,6 +74,7 @@ TEST_F(Files, FailuresCarryTheDosOrRunTimeNumber) {
   };
   using rt::File;
   const Case cases[] = {
+      // clang-format off
       {"reset a missing file", [](const std::string& d) { File f; rt::Assign(f, d + "\\missing.dat"); rt::Reset(f); }, 2},
       {"reset in a missing directory", [](const std::string& d) { File f; rt::Assign(f, d + "\\nodir\\x.dat"); rt::Reset(f); }, 3},
       {"reset a directory", [](const std::string& d) { File f; rt::Assign(f, d + "\\adir"); rt::Reset(f); }, 5},
@@ -128,6 +129,7 @@ TEST_F(Files, FailuresCarryTheDosOrRunTimeNumber) {
       {"make an existing directory", [](const std::string& d) { rt::MkDir(d + "\\ADIR"); }, 5},
       {"remove a missing directory", [](const std::string& d) { rt::RmDir(d + "\\nodir"); }, 3},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
     EXPECT_EQ(RaisedBy(c.op, false), c.number) << "raised";
@@ -144,9 +146,7 @@ __attribute__((noinline)) uint32_t FailingResetHere() {
   sitesRun = sitesRun + 1;
   try {
     rt::Reset(f);
-  } catch (const rt::ProgramEnd& end) {
-    return end.address;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.address; }
   return 0;
 }
 
@@ -156,9 +156,7 @@ __attribute__((noinline)) uint32_t FailingResetThere() {
   sitesRun = sitesRun * 3;
   try {
     rt::Reset(f);
-  } catch (const rt::ProgramEnd& end) {
-    return end.address;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.address; }
   return 0;
 }
 
@@ -192,9 +190,7 @@ TEST_F(Files, AfterAFailureInCheckedModeNothingHappensUntilIOResult) {
   try {
     rt::Rewrite(fresh);
     ADD_FAILURE() << "no error raised";
-  } catch (const rt::ProgramEnd& end) {
-    EXPECT_EQ(end.code, 2);
-  }
+  } catch (const rt::ProgramEnd& end) { EXPECT_EQ(end.code, 2); }
   EXPECT_FALSE(std::filesystem::exists(dir.hostFile("second.dat")));
   EXPECT_EQ(rt::IOResult(), 0);
 }
@@ -234,9 +230,7 @@ TEST_F(Files, TypedFilesReadAndWriteWholeRecords) {
   try {
     rt::file::Read(f, r);
     ADD_FAILURE() << "partial record read";
-  } catch (const rt::ProgramEnd& end) {
-    EXPECT_EQ(end.code, 100);
-  }
+  } catch (const rt::ProgramEnd& end) { EXPECT_EQ(end.code, 100); }
   rt::Close(f);
 }
 

@@ -14,9 +14,7 @@ template <typename F>
 int ErrorOf(F f) {
   try {
     f();
-  } catch (const rt::ProgramEnd& end) {
-    return end.code;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.code; }
   return 0;
 }
 
@@ -37,10 +35,12 @@ TEST(Round, HalvesGoAwayFromZero) {
     double in;
     int32_t round, trunc;
   } cases[] = {
+      // clang-format off
       {0.5, 1, 0},     {-0.5, -1, 0},   {1.5, 2, 1},      {2.5, 3, 2},         {-2.5, -3, -2},
       {2.4999, 2, 2},  {-2.9, -3, -2},  {12.0, 12, 12},   {99999.0, 99999, 99999},
       {2147483647.4, 2147483647, 2147483647},             {-2147483648.4, -2147483648, -2147483648},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(rt::Round(c.in), c.round) << c.in;
     EXPECT_EQ(rt::Trunc(c.in), c.trunc) << c.in;
@@ -68,6 +68,7 @@ TEST(Str, FixedPointIsRoundedAndRightAligned) {
     int width, decimals;
     const char* text;
   } cases[] = {
+      // clang-format off
       {150.0, 3, 2, "150.00"},   {0.5, 3, 2, "0.50"},      {99999.0, 3, 2, "99999.00"},
       {12.5, 8, 2, "   12.50"},  {1.5, 2, 0, " 2"},        {0.0, 0, 3, "0.000"},
       {0.125, 0, 2, "0.13"},     {-0.125, 0, 2, "-0.13"},  {2.5, 0, 0, "3"},        {-2.5, 0, 0, "-3"},
@@ -77,6 +78,7 @@ TEST(Str, FixedPointIsRoundedAndRightAligned) {
       // No sign on a value that rounds to zero.
       {-0.001, 0, 2, "0.00"},    {-0.0, 0, 1, "0.0"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(rt::StrFixed(c.value, c.width, c.decimals), c.text) << c.value << ":" << c.width << ":" << c.decimals;
   }
@@ -113,6 +115,7 @@ TEST(Str, ScientificFormHasTenDecimalsOrFitsTheWidth) {
     int width;
     const char* text;
   } cases[] = {
+      // clang-format off
       {12.345, 0, " 1.2345000000E+01"},
       {0.0, 0, " 0.0000000000E+00"},
       {-1.5, 0, "-1.5000000000E+00"},
@@ -123,9 +126,8 @@ TEST(Str, ScientificFormHasTenDecimalsOrFitsTheWidth) {
       {12.345, 20, "    1.2345000000E+01"},
       {-2.5, 9, "-2.50E+00"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(rt::StrSci(c.value, c.width), c.text) << c.value << ":" << c.width;
-  }
+  // clang-format on
+  for (const Case& c : cases) { EXPECT_EQ(rt::StrSci(c.value, c.width), c.text) << c.value << ":" << c.width; }
   EXPECT_EQ(rt::StrFixed(12.345, 8, -1), rt::StrSci(12.345, 8));
 }
 
@@ -135,6 +137,7 @@ TEST(Val, IntegersReportThePositionOfTheFirstBadCharacter) {
     int32_t value;
     int code;
   } cases[] = {
+      // clang-format off
       {"42", 42, 0},           {"  42", 42, 0},          {"+7", 7, 0},            {"-5", -5, 0},
       {"$1F", 31, 0},          {"$ff", 255, 0},          {"  $10", 16, 0},        {"$FFFFFFFF", -1, 0},
       {"2147483647", 2147483647, 0},                     {"-2147483648", -2147483647 - 1, 0},
@@ -143,6 +146,7 @@ TEST(Val, IntegersReportThePositionOfTheFirstBadCharacter) {
       {"", 0, 1},              {"   ", 0, 4},            {"-", 0, 2},             {"$", 0, 2},
       {"-$5", 0, 2},           {"$1G", 0, 3},            {"abc", 0, 1},
   };
+  // clang-format on
   ExpectVal(cases, rt::ValInt);
 }
 
@@ -152,6 +156,7 @@ TEST(Val, RealsNeedDigitsOnBothSidesOfThePoint) {
     double value;
     int code;
   } cases[] = {
+      // clang-format off
       {"1.5", 1.5, 0},        {"12.50", 12.5, 0},    {"-3", -3, 0},          {"+7", 7, 0},
       {"1e3", 1000, 0},       {"1E+3", 1000, 0},     {"2.5e-1", 0.25, 0},    {" 7", 7, 0},
       {"1.7e38", 1.7e38, 0},  {"1e-999", 0, 0},      {"0e99999", 0, 0},      {"000.000", 0, 0},
@@ -161,6 +166,7 @@ TEST(Val, RealsNeedDigitsOnBothSidesOfThePoint) {
       // Beyond the 6-byte real: no number.
       {"1e39", 0, 5},         {"-2e38", 0, 6},       {"1e999", 0, 6},        {"1000e306", 0, 9},
   };
+  // clang-format on
   ExpectVal(cases, rt::ValReal);
 }
 

@@ -77,8 +77,7 @@ TEST_F(ProgramEnd, TheRunTimesOwnMessageAppearsOnlyWhileTheAddressIsSet) {
     };
     rt::RunError(2);
   });
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(platform::host::RowText(row).find("Runtime error"), std::string::npos);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(platform::host::RowText(row).find("Runtime error"), std::string::npos);
   EXPECT_EQ(rt::ErrorNumber, 2);
 }
 

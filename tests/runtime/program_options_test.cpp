@@ -48,6 +48,7 @@ TEST_P(ChooseOption, ChoosesOrRefuses) {
 }
 
 const Case kCases[] = {
+    // clang-format off
     {"NothingGiven", {}, true, rt::NoOption, {}, false, ""},
     {"FilesAreTheProgramsOwn", {"a.dat", "b.dat"}, true, rt::NoOption, {0, 1}, false, ""},
     {"DotSlashGivesAFileWithADash", {"./-x"}, true, rt::NoOption, {0}, false, ""},
@@ -83,6 +84,7 @@ const Case kCases[] = {
     {"ModifierAlone", {"--force"}, true, 0, {}, false, "--force goes only with --copy"},
     {"ModifierWithAnotherAction", {"--show", "a", "--force"}, true, 0, {}, false, "--force goes only with --copy"},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ChooseOption, testing::ValuesIn(kCases), CaseName);
 
 // A program of one file: a second name is refused rather than left unused.

@@ -34,9 +34,7 @@ Real48 Bytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t
 int ErrorOf(double value) {
   try {
     Real48::FromDouble(value);
-  } catch (const rt::ProgramEnd& end) {
-    return end.code;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.code; }
   return 0;
 }
 
@@ -79,7 +77,8 @@ TEST(Real48, LargestValueIsJustBelowTwoTo127) {
 }
 
 TEST(Real48, ZeroExponentMeansZeroWhateverTheOtherBytes) {
-  const Real48 noisy[] = {Bytes(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF), Bytes(0, 1, 2, 3, 4, 0x80), Bytes(0, 0, 0, 0, 0, 0x80)};
+  const Real48 noisy[] = {Bytes(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF), Bytes(0, 1, 2, 3, 4, 0x80),
+                          Bytes(0, 0, 0, 0, 0, 0x80)};
   for (const Real48& r : noisy) {
     EXPECT_EQ(r.ToDouble(), 0.0) << Hex(r);
     EXPECT_FALSE(std::signbit(r.ToDouble())) << Hex(r);
@@ -112,7 +111,8 @@ TEST(Real48, OverflowIsRunTimeError205) {
   const double halfUlpAtTop = std::ldexp(1.0, 86);
   EXPECT_EQ(ErrorOf(rt::Real48Max() + halfUlpAtTop / 2), 0);  // still rounds down to the largest
   EXPECT_EQ(Real48::FromDouble(rt::Real48Max() + halfUlpAtTop / 2).ToDouble(), rt::Real48Max());
-  const double tooLarge[] = {rt::Real48Max() + halfUlpAtTop, std::ldexp(1.0, 127), -std::ldexp(1.0, 127), 1e300, INFINITY, -INFINITY};
+  const double tooLarge[] = {
+      rt::Real48Max() + halfUlpAtTop, std::ldexp(1.0, 127), -std::ldexp(1.0, 127), 1e300, INFINITY, -INFINITY};
   for (double v : tooLarge) {
     EXPECT_EQ(ErrorOf(v), 205) << v;
     EXPECT_FALSE(rt::FitsReal48(v)) << v;

@@ -44,17 +44,15 @@ TEST_P(ProgressBar, DoneAndRestCellsInTheirColoursOnTheBackgroundInUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, ProgressBar,
-                         ::testing::Values(BarCase{0, 0, 50},   // both count as 1
-                                           BarCase{0, 64, 1},   // a current of 0 counts as 1: 0.78 cells
-                                           BarCase{1, 3, 17},
-                                           BarCase{1, 4, 13},   // 12.5 rounds up
-                                           BarCase{3, 8, 19},   // 18.75
-                                           BarCase{63, 64, 49},    // 49.2
-                                           BarCase{127, 128, 50},  // 49.6
-                                           BarCase{1, 128, 0},     // 0.39
-                                           BarCase{29, 100, 15},   // exactly 14.5
-                                           BarCase{100, 100, 50},
-                                           BarCase{1, 1000, 0},
+                         ::testing::Values(BarCase{0, 0, 50},  // both count as 1
+                                           BarCase{0, 64, 1},  // a current of 0 counts as 1: 0.78 cells
+                                           BarCase{1, 3, 17}, BarCase{1, 4, 13},  // 12.5 rounds up
+                                           BarCase{3, 8, 19},                     // 18.75
+                                           BarCase{63, 64, 49},                   // 49.2
+                                           BarCase{127, 128, 50},                 // 49.6
+                                           BarCase{1, 128, 0},                    // 0.39
+                                           BarCase{29, 100, 15},                  // exactly 14.5
+                                           BarCase{100, 100, 50}, BarCase{1, 1000, 0},
                                            BarCase{2000000000, 2000000001, 50},
                                            // Past the total or below zero the bar stays within its cells.
                                            BarCase{7, 3, 50}, BarCase{2147483647, 1, 50}, BarCase{-5, 10, 0}),

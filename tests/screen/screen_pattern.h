@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/headless.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 
 namespace screentest {
 

@@ -24,6 +24,7 @@ TEST_F(TextOutput, SetColoursGivesTheAttributeOfWhatIsWritten) {
   struct Case {
     uint8_t fg, bg, attr;
   } cases[] = {
+      // clang-format off
       {30, 4, 0xCE},   // yellow blinking on red
       {15, 12, 0x4F},  // white on red: only the low three bits of the background
       {14, 1, 0x1E},
@@ -32,6 +33,7 @@ TEST_F(TextOutput, SetColoursGivesTheAttributeOfWhatIsWritten) {
       {31, 15, 0xFF},
       {0, 8, 0x00},
   };
+  // clang-format on
   int x = 1;
   for (const Case& c : cases) {
     screen::SetColours(c.fg, c.bg);

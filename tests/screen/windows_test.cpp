@@ -62,10 +62,8 @@ class Windows : public ::testing::TestWithParam<WindowCase> {
 TEST_P(Windows, ClearFrameTitleAndShadowAndNothingElse) {
   const WindowCase& w = GetParam();
   rt::GotoXY(5, 3);
-  if (w.divided)
-    screen::OpenDividedWindow(w.x1, w.y1, w.x2, w.y2, w.fg, w.bg, w.title);
-  else
-    screen::OpenWindow(w.x1, w.y1, w.x2, w.y2, w.fg, w.bg, w.title);
+  if (w.divided) screen::OpenDividedWindow(w.x1, w.y1, w.x2, w.y2, w.fg, w.bg, w.title);
+  else screen::OpenWindow(w.x1, w.y1, w.x2, w.y2, w.fg, w.bg, w.title);
 
   EXPECT_TRUE(ScreenMatches([&](int x, int y) { return WindowModel(w, x, y); }));
   // Callers go on writing on the full screen in the window's colours.
@@ -80,21 +78,21 @@ TEST_P(Windows, ClearFrameTitleAndShadowAndNothingElse) {
   EXPECT_EQ(rt::WhereY(), w.y1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screen, Windows,
-    ::testing::Values(WindowCase{"question", 21, 7, 59, 11, 14, 1, "Abfrage", false},
-                      WindowCase{"untitled", 10, 3, 30, 8, 15, 4, "", false},
-                      WindowCase{"umlaut title", 5, 2, 40, 6, 14, 1, std::string("Hinweis für Sie"_cp437), false},
-                      WindowCase{"divided", 10, 5, 31, 12, 14, 1, "Auswahl", true},
-                      WindowCase{"divided even width", 2, 2, 12, 6, 11, 3, "", true},
-                      WindowCase{"blinking fg, high bg", 30, 14, 50, 18, 30, 12, "X", false},
-                      WindowCase{"smallest", 40, 10, 41, 11, 14, 1, "", false}),
-    [](const auto& info) {
-      std::string n = info.param.what;
-      for (char& c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Screen, Windows,
+                         ::testing::Values(WindowCase{"question", 21, 7, 59, 11, 14, 1, "Abfrage", false},
+                                           WindowCase{"untitled", 10, 3, 30, 8, 15, 4, "", false},
+                                           WindowCase{"umlaut title", 5, 2, 40, 6, 14, 1,
+                                                      std::string("Hinweis für Sie"_cp437), false},
+                                           WindowCase{"divided", 10, 5, 31, 12, 14, 1, "Auswahl", true},
+                                           WindowCase{"divided even width", 2, 2, 12, 6, 11, 3, "", true},
+                                           WindowCase{"blinking fg, high bg", 30, 14, 50, 18, 30, 12, "X", false},
+                                           WindowCase{"smallest", 40, 10, 41, 11, 14, 1, "", false}),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& c : n)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 TEST(WindowShadow, CellsBeyondTheScreenAreLeftOutWithoutDimmingAnythingElse) {
   // Off the bottom, and off the right edge. The shadow cells that do not
@@ -112,11 +110,12 @@ TEST(WindowShadow, CellsBeyondTheScreenAreLeftOutWithoutDimmingAnythingElse) {
 TEST(WindowFrame, EmptyTitleLeavesTheTopEdgeUnbroken) {
   testsupport::FreshMachine();
   screen::OpenWindow(21, 7, 59, 11, 14, 1, "");
-  EXPECT_EQ(platform::host::TextAt(21, 7, 39), "╔" + [] {
-    std::string s;
-    for (int i = 0; i < 37; ++i) s += "═";
-    return s;
-  }() + "╗");
+  EXPECT_EQ(
+      platform::host::TextAt(21, 7, 39), "╔" + [] {
+        std::string s;
+        for (int i = 0; i < 37; ++i) s += "═";
+        return s;
+      }() + "╗");
 }
 
 TEST(WindowFrame, FrameKeepsTheCursorWhereItWas) {

@@ -40,13 +40,17 @@ const char* KindName(CallerKind kind) {
 
 std::string StandTyped(CallerKind kind, int stand) {
   std::string number = std::to_string(stand);
+  // clang-format off
   if (kind == CallerKind::Utf8) return "S\xC3\xBC" "d " + number;  // Süd, as UTF-8
   if (kind == CallerKind::Bbs437) return "S\x81" "d " + number;    // Süd, in code page 437
   return "Stand " + number;
+  // clang-format on
 }
 
 std::string StandLogged(CallerKind kind, int stand) {
+  // clang-format off
   if (kind == CallerKind::Utf8 || kind == CallerKind::Bbs437) return "S\x81" "d " + std::to_string(stand);
+  // clang-format on
   return "Stand " + std::to_string(stand);
 }
 

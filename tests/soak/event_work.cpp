@@ -133,7 +133,8 @@ class Editor {
       return false;
     term.Send("a");
     const std::string last = "Datensatz-Nr. : " + std::to_string(ImportRecords().size() - 1) + " ";
-    if (!Wait("the import's end", [&](const Screen& s) { return s.Contains("»DATEI WIRD IMPORTIERT«") && s.Contains(last); }))
+    if (!Wait("the import's end",
+              [&](const Screen& s) { return s.Contains("»DATEI WIRD IMPORTIERT«") && s.Contains(last); }))
       return false;
     term.Send(" ");
     if (!Wait("the main screen after the import", MainScreen)) return false;
@@ -187,7 +188,8 @@ int Run(const std::vector<std::string>& argv, const std::string& out, const std:
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(o, 1);
@@ -234,7 +236,8 @@ void EventWork::RunEditor() {
     // the others longest.
     bool done = false;
     switch (operations % 4) {
-      case 0: case 2: done = editor.Delete(random); break;
+      case 0:
+      case 2: done = editor.Delete(random); break;
       case 1: done = editor.Insert(operations); break;
       case 3: done = editor.Import(); break;
     }

@@ -113,7 +113,8 @@ void CheckLog(const std::string& name, const std::string& log, int node, const s
   if (log.compare(0, older.size(), older) != 0) return Fail(name + ": the older lines are not all there, in order");
   static const std::regex whole(
       "> [0-9]{2}-[A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} RA[0-9]{2} "
-      "(Older line [0-9]+|DOORDEMO entered by [A-Za-z0-9 ]+|Snack stand: (Stand|S\x81" "d) [0-9]+|"
+      "(Older line [0-9]+|DOORDEMO entered by [A-Za-z0-9 ]+|Snack stand: (Stand|S\x81"
+      "d) [0-9]+|"
       "DOORDEMO left, back to the BBS|[ -~]+)\r");
   std::istringstream in(log);
   std::map<std::string, int> seen;
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
   // The BBS: the sample drop file and news, a shared log and one per node
   // with lines of earlier days.
   std::string sample = testsupport::ReadHostFile((top / "sample.bbs").string());
-  if (std::system(("'" + (examples / "make_exitinfo.sh").string() + "' '" + (top / "sample.bbs").string() + "' ansi").c_str()) != 0)
+  if (std::system(("'" + (examples / "make_exitinfo.sh").string() + "' '" + (top / "sample.bbs").string() + "' ansi")
+                      .c_str()) != 0)
     return 2;
   sample = testsupport::ReadHostFile((top / "sample.bbs").string());
   for (const fs::path& d : {shared, nodes}) fs::copy_file(examples / "NEWS.ASC", d / "NEWS.ASC");
@@ -264,7 +266,8 @@ int main(int argc, char** argv) {
   // The drop files: whole, each with its caller.
   auto checkDrop = [&](const fs::path& file, const std::string& name) {
     std::string drop = testsupport::ReadHostFile(file.string());
-    if (drop.size() != DropFileSize) return Fail(file.filename().string() + ": " + std::to_string(drop.size()) + " bytes");
+    if (drop.size() != DropFileSize)
+      return Fail(file.filename().string() + ": " + std::to_string(drop.size()) + " bytes");
     if (drop.substr(241, 1 + name.size()) != char(name.size()) + name)
       Fail(file.filename().string() + ": the caller's name is gone");
   };
@@ -292,15 +295,16 @@ int main(int argc, char** argv) {
     Fail("PIVARA's memory grew from " + std::to_string(figures.editorKbFirst) + " KiB to " +
          std::to_string(figures.editorKbLast) + " KiB");
   if (doorsPeakKbEarly > 0 && doorsPeakKbLate > doorsPeakKbEarly + doorsPeakKbEarly / 4 + 4096)
-    Fail("a door's memory grew from " + std::to_string(doorsPeakKbEarly) + " KiB to " + std::to_string(doorsPeakKbLate) +
-         " KiB");
+    Fail("a door's memory grew from " + std::to_string(doorsPeakKbEarly) + " KiB to " +
+         std::to_string(doorsPeakKbLate) + " KiB");
 
   std::map<CallerKind, int> byKind;
   for (const Call& c : calls) ++byKind[c.kind];
-  std::printf("soak: %d s, %zu calls (", int(std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::steady_clock::now() - start).count()),
+  std::printf("soak: %d s, %zu calls (",
+              int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()),
               calls.size());
-  for (auto [kind, n] : byKind) std::printf("%s%d %s", kind == byKind.begin()->first ? "" : ", ", n, soak::KindName(kind));
+  for (auto [kind, n] : byKind)
+    std::printf("%s%d %s", kind == byKind.begin()->first ? "" : ", ", n, soak::KindName(kind));
   std::printf(")\n");
   std::printf("soak: %d deletions, %d insertions, %d imports by PIVARA; %d exports; %d records appended\n",
               figures.deletions.load(), figures.insertions.load(), figures.imports.load(), figures.exports.load(),

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/headless.h"
 #include "platform/drivers/multitasker_probes.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "strutil/strutil.h"
@@ -34,9 +34,7 @@ class FastWriteTest : public ::testing::Test {
 int ErrorOf(uint8_t x, uint8_t y, const std::string& s) {
   try {
     FastWrite(x, y, s);
-  } catch (const rt::ProgramEnd& end) {
-    return end.code;
-  }
+  } catch (const rt::ProgramEnd& end) { return end.code; }
   return 0;
 }
 
@@ -59,6 +57,7 @@ TEST_F(FastWriteTest, NothingIsWrittenBeyondColumn79) {
     std::string text;
     std::size_t written;
   } cases[] = {
+      // clang-format off
       {75, "0123456789", 5},
       {0, std::string(100, 'L'), 80},
       {79, "ab", 1},
@@ -66,6 +65,7 @@ TEST_F(FastWriteTest, NothingIsWrittenBeyondColumn79) {
       {255, "ab", 0},
       {10, "", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.x));
     testsupport::FreshMachine();

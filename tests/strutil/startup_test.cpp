@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "platform/bios/video_services.h"
-#include "platform/host/headless.h"
-#include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
 #include "platform/hardware/video.h"
+#include "platform/host/headless.h"
 #include "runtime/console.h"
 #include "strutil/strutil.h"
 #include "tests/support/interrupt_log.h"

@@ -14,7 +14,8 @@ TEST(NumToStr, WritesDigitsWithoutSignOrLeadingZeros) {
   struct Case {
     int32_t n;
     const char* text;
-  } cases[] = {{0, "0"}, {-5, "0"}, {-2147483647 - 1, "0"}, {987, "987"}, {10, "10"}, {7, "7"}, {2147483647, "2147483647"}};
+  } cases[] = {{0, "0"},   {-5, "0"}, {-2147483647 - 1, "0"},    {987, "987"},
+               {10, "10"}, {7, "7"},  {2147483647, "2147483647"}};
   for (const Case& c : cases) EXPECT_EQ(NumToStr(c.n), c.text) << c.n;
 }
 
@@ -62,7 +63,8 @@ TEST(AddBackslash, EndsADirectoryWithOneBackslash) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"C:", "C:"}, {"  C:\\DOOR  ", "C:\\DOOR\\"}, {"", ""}, {"   ", ""}, {"C:\\", "C:\\"}, {"DOOR", "DOOR\\"}, {"\tA:\\X\\ ", "A:\\X\\"}};
+  } cases[] = {{"C:", "C:"},       {"  C:\\DOOR  ", "C:\\DOOR\\"}, {"", ""}, {"   ", ""}, {"C:\\", "C:\\"},
+               {"DOOR", "DOOR\\"}, {"\tA:\\X\\ ", "A:\\X\\"}};
   for (const Case& c : cases) EXPECT_EQ(AddBackslash(c.in), c.out) << '"' << c.in << '"';
   // A full string has no room for the backslash.
   EXPECT_EQ(AddBackslash(std::string(255, 'D')), std::string(255, 'D'));
@@ -91,10 +93,12 @@ TEST(StrToNum, ReadsTheTrimmedTextAsADecimalNumberOrGivesZero) {
     std::string text;
     int32_t value;
   } cases[] = {
+      // clang-format off
       {" 42 ", 42},  {"4x", 0},       {"", 0},     {"-17", -17},       {"+8", 8},  {std::string("\t99\xFF"), 99},
       {"$10", 0},    {"1 2", 0},      {"2147483648", 0},                {"-2147483648", -2147483647 - 1},
       {std::string("\0" "5", 2), 5},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(StrToNum(c.text), c.value) << '"' << c.text << '"';
 }
 

@@ -50,8 +50,7 @@ ChildRun RunInChild(const std::function<long()>& work) {
   }
   close(channel[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (WIFSIGNALED(status)) {
     run.how = std::string("killed by signal ") + strsignal(WTERMSIG(status));
   } else if (got != sizeof answer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

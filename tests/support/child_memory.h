@@ -7,10 +7,10 @@
 namespace testsupport {
 
 struct ChildRun {
-  bool ended = false;   // false: the child died (a crash, a signal)
-  std::string how;      // how it died, for the failure message
-  long result = 0;      // what work returned
-  long grownKiB = 0;    // the peak resident memory's rise during work
+  bool ended = false;  // false: the child died (a crash, a signal)
+  std::string how;     // how it died, for the failure message
+  long result = 0;     // what work returned
+  long grownKiB = 0;   // the peak resident memory's rise during work
 };
 
 // Under AddressSanitizer freed memory waits in a quarantine, so the peak

@@ -1,8 +1,8 @@
 // For tests that look at the interrupts a program issues: records them
 // while it lives, and leaves the plain DOS environment behind.
 #pragma once
-#include "platform/hardware/interrupts.h"
 #include "platform/drivers/multitasker_probes.h"
+#include "platform/hardware/interrupts.h"
 
 namespace testsupport {
 

@@ -22,7 +22,7 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::string& host() const { return host_; }     // /tmp/pivara-test-XXXXXX
+  const std::string& host() const { return host_; }  // /tmp/pivara-test-XXXXXX
   // As the DOS layer shows it to a program (C:\tmp\pivara-test-XXXXXX),
   // aliases and shortening included where the host's temporary
   // directory needs them.

@@ -2,6 +2,8 @@
 // folder's DOS name must lead back to the folder whatever the host's
 // temporary directory is called, and a loopback pair must be one
 // connection.
+#include "tests/support/support.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -14,7 +16,6 @@
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 #include "tests/support/loopback.h"
-#include "tests/support/support.h"
 
 namespace {
 
@@ -26,10 +27,8 @@ class TemporaryDirectoryIn {
     setenv("TMPDIR", dir.c_str(), 1);
   }
   ~TemporaryDirectoryIn() {
-    if (old_)
-      setenv("TMPDIR", old_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    if (old_) setenv("TMPDIR", old_->c_str(), 1);
+    else unsetenv("TMPDIR");
   }
 
  private:

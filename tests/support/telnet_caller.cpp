@@ -1,6 +1,7 @@
 #include "tests/support/telnet_caller.h"
 
 #include <errno.h>
+#include <libtelnet.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <libtelnet.h>
 
 #include "tests/support/loopback.h"
 
@@ -72,7 +72,9 @@ void TelnetCaller::SendRawAndWait(std::string_view bytes, int doorFd) {
     int waiting = 0;
     ioctl(doorFd, FIONREAD, &waiting);
     if (std::size_t(waiting) >= bytes.size()) return;
+    // clang-format off
     struct pollfd p{doorFd, POLLIN, 0};
+    // clang-format on
     poll(&p, 1, 10);
   }
 }
@@ -82,12 +84,8 @@ void TelnetCaller::SendText(std::string_view text) { telnet_send(codec_, text.da
 void TelnetCaller::OnEvent(telnet_t*, telnet_event_t* ev, void* self) {
   auto& caller = *static_cast<TelnetCaller*>(self);
   switch (ev->type) {
-    case TELNET_EV_DATA:
-      caller.data_.append(ev->data.buffer, ev->data.size);
-      break;
-    case TELNET_EV_SEND:
-      caller.SendRaw(std::string_view(ev->data.buffer, ev->data.size));
-      break;
+    case TELNET_EV_DATA: caller.data_.append(ev->data.buffer, ev->data.size); break;
+    case TELNET_EV_SEND: caller.SendRaw(std::string_view(ev->data.buffer, ev->data.size)); break;
     case TELNET_EV_WILL:
     case TELNET_EV_WONT:
     case TELNET_EV_DO:
@@ -96,14 +94,15 @@ void TelnetCaller::OnEvent(telnet_t*, telnet_event_t* ev, void* self) {
       caller.commands_.push_back({verbs[ev->type - TELNET_EV_WILL], ev->neg.telopt});
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 bool TelnetCaller::Pump(int timeoutMs) {
   if (fd_ < 0 || closed_) return false;
+  // clang-format off
   struct pollfd p{fd_, POLLIN, 0};
+  // clang-format on
   if (poll(&p, 1, timeoutMs) <= 0) return true;
   char buf[65536];
   for (;;) {
@@ -150,7 +149,9 @@ void TelnetCaller::Close() {
 
 void TelnetCaller::Reset() {
   if (fd_ < 0) return;
+  // clang-format off
   struct linger lg{1, 0};
+  // clang-format on
   setsockopt(fd_, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
   Close();
 }

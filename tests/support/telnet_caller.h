@@ -49,7 +49,7 @@ class TelnetCaller {
   bool WaitForClose(int timeoutMs = 5000);
 
   const std::string& Data() const { return data_; }  // protocol bytes removed
-  const std::string& Raw() const { return raw_; }     // as received
+  const std::string& Raw() const { return raw_; }    // as received
   const std::vector<Command>& Commands() const { return commands_; }
   void ClearReceived();
 

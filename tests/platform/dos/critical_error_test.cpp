@@ -1,19 +1,20 @@
 // Drives A: and B: hold no disk: every service that touches them raises a
 // critical error through the interrupt 24h vector, and its answer holds.
+#include "platform/dos/critical_error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/dos/critical_error.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/dos/dta.h"
 #include "platform/dos/fcb.h"
+#include "platform/dos/psp.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
-#include "platform/dos/psp.h"
 
 namespace platform {
 namespace {
@@ -58,9 +59,9 @@ TEST_F(CriticalError, TheHandlersAnswerIsObeyed) {
   std::string dir = "x";
   EXPECT_EQ(Int21_47_GetCurrentDir(1, dir).error, DosError::FailedOnCriticalError);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(seenAx & 0xFF, 0);     // drive A:
+  EXPECT_EQ(seenAx & 0xFF, 0);         // drive A:
   EXPECT_EQ(seenAx & 0x3800, 0x3800);  // fail, retry and ignore allowed
-  Install(0);  // ignore: an empty disk
+  Install(0);                          // ignore: an empty disk
   EXPECT_TRUE(Int21_47_GetCurrentDir(2, dir).ok());
   EXPECT_EQ(dir, "");
   EXPECT_EQ(seenAx & 0xFF, 1);  // drive B:

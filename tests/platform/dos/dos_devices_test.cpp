@@ -49,6 +49,7 @@ TEST_F(DosDevices, EveryOpenAndCreateOfADeviceNameOpensTheDeviceAndMakesNoFile) 
     std::string name;
     uint16_t info;
   } cases[] = {
+      // clang-format off
       {"NUL", 0x8084},
       {"nul", 0x8084},
       {"Nul.txt", 0x8084},
@@ -64,6 +65,7 @@ TEST_F(DosDevices, EveryOpenAndCreateOfADeviceNameOpensTheDeviceAndMakesNoFile) 
       {"LPT1:", 0xA8C0},
       {"lpt3.lst", 0xA8C0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int how = 0; how < 3; ++how) {

@@ -2,18 +2,19 @@
 // environment block, the standard handles of the job file table, the
 // memory the child owns, and how it ended through 4Dh; the built-in
 // COMMAND.COM's way of running a line.
+#include "platform/dos/dos_exec.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/drivers/command_com.h"
 #include "platform/dos/dos_env.h"
-#include "platform/dos/dos_exec.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/psp.h"
+#include "platform/drivers/command_com.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace platform {
@@ -58,8 +59,8 @@ TEST_F(DosExec, TheChildSeesItsArgumentsEnvironmentAndHandles) {
   Int21_46_ForceDup(uint16_t(savedErr.value), 2);
   Int21_3E_Close(uint16_t(out.value));
   ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(Content("out.txt"), "3|one|two words|a\"b|x=M\xC3\xBChle tmp=" + dir.host() +
-                                    " path=/usr/bin:/bin\nto-error\n");
+  EXPECT_EQ(Content("out.txt"),
+            "3|one|two words|a\"b|x=M\xC3\xBChle tmp=" + dir.host() + " path=/usr/bin:/bin\nto-error\n");
   EXPECT_EQ(Int21_4D_ReturnCode(), 0x0007);
   EXPECT_EQ(Int21_4D_ReturnCode(), 0x0000);  // read once
 }

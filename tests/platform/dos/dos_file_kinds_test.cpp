@@ -175,7 +175,8 @@ TEST_F(DosFileKinds, AReplacedFileIsLetGoOfAtTheNextWait) {
     std::function<void()> run;
   } waits[] = {
       {"the idle call", [] { platform::IdleUntilInput(0); }},
-      {"the key read", [] {
+      {"the key read",
+       [] {
          platform::host::StartHeadless();
          platform::host::ScriptKey('a');
          EXPECT_EQ(platform::Int16_00_ReadKey() & 0xFF, 'a');

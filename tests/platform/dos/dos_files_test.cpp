@@ -255,9 +255,8 @@ TEST_F(DosFiles, APrivateCreateMakesOnlyANewFileOfItsOwn) {
   EXPECT_TRUE(Int21_4300_GetAttributes(Name("scratch")).value & AttrHidden);
   EXPECT_EQ(CreateNewPrivate(Name("SCRATCH")).error, DosError::FileExists);
   MakeFile("target", "kept");
-  InjectBeforeCreate(1, [&](const std::string& host) {
-    ASSERT_EQ(symlink(dir.hostFile("target").c_str(), host.c_str()), 0);
-  });
+  InjectBeforeCreate(
+      1, [&](const std::string& host) { ASSERT_EQ(symlink(dir.hostFile("target").c_str(), host.c_str()), 0); });
   EXPECT_EQ(CreateNewPrivate(Name("late")).error, DosError::FileExists);
   EXPECT_EQ(Content("target"), "kept");
   Int21_3E_Close(uint16_t(made.value));
@@ -516,11 +515,13 @@ TEST_F(DosFiles, WildcardsMatchNameAndExtensionApart) {
     bool match;
   };
   const Case cases[] = {
+      // clang-format off
       {"*.*", "FILE", true},     {"*.*", "FILE.TXT", true},  {"*", "FILE.TXT", false},
       {"*", "FILE", true},       {"F?LE.*", "file.c", true}, {"FILE?.TXT", "FILE.TXT", true},
       {"FI?E.TXT", "FIE.TXT", false}, {"*.T?T", "a.tx", false}, {"*.T?", "a.t", true}, {"*.TXT", "a.txt.bak", false},
       {"*.BAK", "a.txt.bak", true}, {"A*B.C", "AxxB.C", true}, {"A*B.C", "AxxC.C", false},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
@@ -533,6 +534,7 @@ TEST_F(DosFiles, InjectedFaultsHitTheChosenCallAndChangeNothing) {
     const char* note;
   };
   const Case cases[] = {
+      // clang-format off
       {FaultOp::Create, DosError::AccessDenied,
        [](const std::string& d) { return Int21_3C_Create(d + "\\keep.dat"); }, "create"},
       {FaultOp::Create, DosError::TooManyOpenFiles,
@@ -544,6 +546,7 @@ TEST_F(DosFiles, InjectedFaultsHitTheChosenCallAndChangeNothing) {
       {FaultOp::Delete, DosError::AccessDenied,
        [](const std::string& d) { return Int21_41_Delete(d + "\\keep.dat"); }, "delete"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
     InjectFault(c.op, 1, c.error);

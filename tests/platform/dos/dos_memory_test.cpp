@@ -1,13 +1,14 @@
 // The chain of memory control blocks: allocate, free and resize with DOS's
 // rules and errors, and the list of lists that leads to the chain.
+#include "platform/dos/dos_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_memory.h"
-#include "platform/machine.h"
 #include "platform/dos/psp.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(DosMemory, AllocateFreeAndResizeKeepTheChainWhole) {
   EXPECT_TRUE(Int21_4A_Resize(uint16_t(d.value), 0x200).ok());
   DosResult tooFar = Int21_4A_Resize(uint16_t(d.value), 0x202);
   EXPECT_EQ(tooFar.error, DosError::NotEnoughMemory);
-  EXPECT_EQ(tooFar.value, 0x200u);  // BX: the most it can have
+  EXPECT_EQ(tooFar.value, 0x200u);                        // BX: the most it can have
   EXPECT_EQ(ReadMcb(uint16_t(d.value - 1)).size, 0x200);  // unchanged by the failure
   // Shrinking leaves a free block that joins the free memory behind it.
   ASSERT_TRUE(Int21_49_Free(uint16_t(c.value)).ok());

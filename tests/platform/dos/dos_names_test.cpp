@@ -111,7 +111,9 @@ TEST_F(DosNames, LettersOfTheCodePageMatchTheirCapitals) {
   EXPECT_EQ(p.host, dir.hostFile("Würstchen.dat"));
   EXPECT_EQ(p.dos, dir.dos() + "\\W\x81rstchen.dat");
   // A new name is written in UTF-8 on the host.
+  // clang-format off
   EXPECT_EQ(ResolveDosName(dir.dos() + "\\Gr\x94\xE1" "e").host, dir.hostFile("Größe"));
+  // clang-format on
 }
 
 TEST_F(DosNames, BadNamesAndDrivesGiveDefinedErrors) {
@@ -235,7 +237,6 @@ TEST_F(DosNames, HostPathsInDosForm) {
   }
 }
 
-
 // ---- names DOS cannot hold --------------------------------------------------
 
 // Wildcards, < > | " and control codes: every service that would make or
@@ -247,6 +248,7 @@ TEST_F(DosNames, NamesDosCannotHoldAreRefusedByEveryService) {
     uint16_t error;
   };
   const Case cases[] = {
+      // clang-format off
       {"?X", DosError::FileNotFound},          {"*.DAT", DosError::FileNotFound},
       {"A<B.DAT", DosError::FileNotFound},     {"A>B.DAT", DosError::FileNotFound},
       {"A|B", DosError::FileNotFound},         {"A\"B", DosError::FileNotFound},
@@ -254,6 +256,7 @@ TEST_F(DosNames, NamesDosCannotHoldAreRefusedByEveryService) {
       {"SUB\\?.TXT", DosError::FileNotFound},  {"S?B\\INNER.TXT", DosError::PathNotFound},
       {"*\\NEW.DAT", DosError::PathNotFound},  {"SUB\\A|B\\X", DosError::PathNotFound},
   };
+  // clang-format on
   auto listing = [&] {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.host())) names.push_back(e.path());
@@ -294,6 +297,7 @@ TEST_F(DosNames, HostNamesWithoutADosFormAreShownUnderAStableAlias) {
     std::string shape;  // a regular expression over the CP437 bytes
   };
   const Case cases[] = {
+      // clang-format off
       {"Würstchen.dat", "W\x81rstchen\\.dat"},
       {"New File With A Long Name.text", "New File With A Long Name\\.text"},
       {"€uro.dat", "uro~[0-9A-F]{6}\\.dat"},
@@ -308,6 +312,7 @@ TEST_F(DosNames, HostNamesWithoutADosFormAreShownUnderAStableAlias) {
       {"☺.txt", "~[0-9A-F]{6}\\.txt"},  // CP437 would give the control code 1
       {".versteckt€", "\\.versteckt~[0-9A-F]{6}"},
   };
+  // clang-format on
   std::map<std::string, std::string> seen;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
@@ -347,7 +352,8 @@ TEST_F(DosNames, AnAliasLeadsBackToItsOwnHostFileOnly) {
     ASSERT_EQ(p.error, 0);
     EXPECT_TRUE(p.exists);
     EXPECT_EQ(p.host, dir.hostFile(c.host));
-    EXPECT_EQ(p.dos, dir.dos() + "\\" + (c.host == "dir€x/inner.txt" ? inDir + "\\inner.txt" : DosComponentOfHost(c.host)));
+    EXPECT_EQ(p.dos,
+              dir.dos() + "\\" + (c.host == "dir€x/inner.txt" ? inDir + "\\inner.txt" : DosComponentOfHost(c.host)));
   }
   // What the old conversion made of the names is nobody's.
   EXPECT_FALSE(ResolveDosName("URO.DAT").exists);
@@ -371,7 +377,8 @@ TEST_F(DosNames, TheDirectorySearchAndARenameKeepToTheAlias) {
   MakeFile("?URO.DAT", "wild");
   std::vector<std::string> listed;
   FindData dta;
-  for (DosResult r = Int21_4E_FindFirst("*.DAT", 0, dta); r.ok(); r = Int21_4F_FindNext(dta)) listed.push_back(dta.name);
+  for (DosResult r = Int21_4E_FindFirst("*.DAT", 0, dta); r.ok(); r = Int21_4F_FindNext(dta))
+    listed.push_back(dta.name);
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> expected{"Data.DAT", DosComponentOfHost("?URO.DAT"), DosComponentOfHost("€uro.dat")};
   std::sort(expected.begin(), expected.end());

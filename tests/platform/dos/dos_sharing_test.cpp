@@ -10,8 +10,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/dos/dos_directory.h"
@@ -235,11 +235,13 @@ TEST_F(DosSharing, AFileLetGoOfWhileTheRefusalIsTriedAgainOpens) {
     std::string after;
   } cases[] = {
       {"open", [&] { return OpenAndClose(OpenReadWrite); }, "abcdef"},
-      {"create", [&] {
+      {"create",
+       [&] {
          DosResult r = Int21_3C_Create(Shared());
          if (r.ok()) Int21_3E_Close(uint16_t(r.value));
          return r.error;
-       }, ""},
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,13 +305,16 @@ TEST_F(DosSharing, DeleteIfUnusedWaitsForAHolderThatTakesTheFileAway) {
     uint16_t result;
     bool named;  // whether shared.dat is there afterwards
   } cases[] = {
+      // clang-format off
       {"let go", [] {}, 0, false},
       {"renamed away", [&] { ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0); },
        0, false},
       {"another file put there", [&] {
          ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0);
+         // clang-format on
          MakeFile("shared.dat", "theirs");
-       }, SharingViolation, true},
+       },
+       SharingViolation, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,9 +328,7 @@ TEST_F(DosSharing, DeleteIfUnusedWaitsForAHolderThatTakesTheFileAway) {
     });
     EXPECT_EQ(DeleteIfUnused(Shared()), c.result);
     EXPECT_EQ(HostExists("shared.dat"), c.named);
-    if (HostExists("moved.dat")) {
-      EXPECT_EQ(Content("moved.dat"), "abcdef");
-    }
+    if (HostExists("moved.dat")) { EXPECT_EQ(Content("moved.dat"), "abcdef"); }
     ClearFaults();
   }
 }
@@ -342,26 +345,35 @@ TEST_F(DosSharing, DeleteIfUnusedDeletesOnlyTheFileItHolds) {
     const char* named;  // what shared.dat holds afterwards; null: gone
     bool moved;         // whether moved.dat holds the file held
   } cases[] = {
+      // clang-format off
       {"nothing", [] {}, 0, nullptr, false},
       {"removed", [&] { ASSERT_EQ(unlink(dir.hostFile("shared.dat").c_str()), 0); }, 0, nullptr, false},
       {"renamed away", [&] { ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0); },
        0, nullptr, true},
       {"another file renamed over it", [&] {
          MakeFile("theirs.dat", "theirs");
+         // clang-format on
          ASSERT_EQ(rename(dir.hostFile("theirs.dat").c_str(), dir.hostFile("shared.dat").c_str()), 0);
+         // clang-format off
        }, SharingViolation, "theirs", false},
       {"renamed away and another file made there", [&] {
          ASSERT_EQ(rename(dir.hostFile("shared.dat").c_str(), dir.hostFile("moved.dat").c_str()), 0);
+         // clang-format on
          MakeFile("shared.dat", "theirs");
+         // clang-format off
        }, SharingViolation, "theirs", true},
       {"removed and another file made there", [&] {
          ASSERT_EQ(unlink(dir.hostFile("shared.dat").c_str()), 0);
+         // clang-format on
          MakeFile("shared.dat", "theirs");
+         // clang-format off
        }, SharingViolation, "theirs", false},
       {"opened by another program", [&] {
          OtherProcess other(Shared(), ShareDenyNone | OpenReadWrite);
+         // clang-format on
          EXPECT_EQ(other.error(), SharingViolation) << "the file held is no longer shared";
-       }, 0, nullptr, false},
+       },
+       0, nullptr, false},
   };
   for (FaultOp at : {FaultOp::DeleteHeld, FaultOp::Delete}) {
     for (const Case& c : cases) {
@@ -376,13 +388,9 @@ TEST_F(DosSharing, DeleteIfUnusedDeletesOnlyTheFileItHolds) {
       EXPECT_EQ(DeleteIfUnused(Shared()), c.result);
       EXPECT_TRUE(reached);
       EXPECT_EQ(HostExists("shared.dat"), c.named != nullptr);
-      if (c.named) {
-        EXPECT_EQ(Content("shared.dat"), c.named);
-      }
+      if (c.named) { EXPECT_EQ(Content("shared.dat"), c.named); }
       EXPECT_EQ(HostExists("moved.dat"), c.moved);
-      if (c.moved) {
-        EXPECT_EQ(Content("moved.dat"), "abcdef");
-      }
+      if (c.moved) { EXPECT_EQ(Content("moved.dat"), "abcdef"); }
       // Nothing else is left in the directory.
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), {}),
                 (c.named ? 1 : 0) + (c.moved ? 1 : 0));

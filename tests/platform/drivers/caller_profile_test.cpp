@@ -27,8 +27,7 @@ constexpr char IAC = char(255), WILL = char(251), WONT = char(252), DO = char(25
 
 class CallerLine : public ::testing::Test {
  protected:
-  void Start(platform::CallerCharset charset,
-             platform::CallerEmulation emulation = platform::CallerEmulation::Ansi) {
+  void Start(platform::CallerCharset charset, platform::CallerEmulation emulation = platform::CallerEmulation::Ansi) {
     int door = caller.ConnectPair();
     ASSERT_GE(door, 0);
     std::string error;
@@ -96,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Glyphs{"umlauts", "M\x81ller, \x84\x94\x8E\x99\x9A\xE1", "Müller, äöÄÖÜß"},
         // 255 is the no-break space of code page 437: one character, no
         // doubled telnet byte.
+        // clang-format off
         Glyphs{"code_255", "a\xFF" "b", "a\u00A0b"},
         Glyphs{"control_glyphs", "\x01\x02\x03\x0F\x10\x1E\x7F", "☺☻♥☼►▲⌂"},
         Glyphs{"control_codes", "a\a\b\t\n\f\r\0b"s, "a\a\b\t\n\f\r\0b"s},
@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         Glyphs{"avatar_fill_area", "\x16\x0D\x9F\xB1\x81\x82\xB0", "\x16\x0D\x9F▒\x81\x82░", Avatar},
         Glyphs{"avatar_repeat_pattern", "\x16\x19\x02\xC4\xB3\x87\xB0", "\x16\x19\x02─│\x87░", Avatar},
         Glyphs{"avatar_empty_pattern", "\x16\x19\x00\x87\xB0"s, "\x16\x19\x00\x87░"s, Avatar}));
+// clang-format on
 
 TEST_F(CallerLine, ABbsTerminalGetsEveryByteAsItIs) {
   Start(platform::CallerCharset::Cp437);
@@ -143,6 +144,7 @@ TEST_P(XtermInput, ArrivesAsCodePage437AndTheKeyboardsCodes) {
   EXPECT_EQ(Keys(GetParam().sent), GetParam().keys);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, XtermInput,
     ::testing::Values(Typed{"umlauts", "Müller ß", "M\x81ller \xE1"},
@@ -161,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Typed{"unknown_sequence_swallowed_whole", "a\x1b[99~\x1b[?1;2c\x1b[200~b", "ab"},
                       Typed{"alt_and_a_letter", "\x1bx\x1b" "1", "\0-\0x"s},
                       Typed{"enter", "\r", "\r"}));
+// clang-format on
 
 TEST_F(CallerLine, ACharacterWithoutCodePage437FormRingsTheCallersBell) {
   Start(platform::CallerCharset::Utf8);
@@ -268,6 +271,7 @@ TEST_P(EveryCallerKind, ATerminalsReportIsNoKey) {
   EXPECT_EQ(keys, answer.keys);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, EveryCallerKind,
     ::testing::Combine(
@@ -280,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(std::get<0>(info.param) == platform::CallerCharset::Utf8 ? "utf8_" : "cp437_") +
              std::get<1>(info.param).name;
+      // clang-format on
     });
 
 class Paced : public CallerLine, public ::testing::WithParamInterface<platform::CallerCharset> {};

@@ -8,9 +8,9 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/drivers/ems.h"
+#include "platform/drivers/xms.h"
 #include "platform/hardware/interrupts.h"
 #include "platform/machine.h"
-#include "platform/drivers/xms.h"
 
 namespace platform {
 namespace {
@@ -106,7 +106,7 @@ TEST(Xms, DriverThroughItsEntryPoint) {
   EXPECT_EQ(XmsBlock(handle, size)[1000], 0x5A);
   EXPECT_EQ(move(256, handle, 1000, 0, 0x30000000u).ax, 1);
   EXPECT_EQ(PeekByte(0x3000, 255), 0x5A);
-  EXPECT_EQ(move(3, 0, 0x20000000u, handle, 0).bl(), 0xA7);           // odd length
+  EXPECT_EQ(move(3, 0, 0x20000000u, handle, 0).bl(), 0xA7);            // odd length
   EXPECT_EQ(move(256, 0, 0x20000000u, handle, 16 * 1024).bl(), 0xA6);  // past the block
   EXPECT_EQ(move(2, uint16_t(handle + 1), 0, 0, 0x30000000u).bl(), 0xA3);
   r.ax = 0x0A00;

@@ -1,7 +1,5 @@
 #include "platform/drivers/fossil.h"
 
-#include "platform/drivers/caller_profile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivers/caller_profile.h"
 #include "tests/support/telnet_caller.h"
 
 namespace {
@@ -146,6 +145,7 @@ TEST_P(FossilInput, OnlyTheCallersDataArrives) {
 
 std::string Overlong() { return std::string(20000, 'x'); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Streams, FossilInput,
     ::testing::Values(
@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"two_enters", {"\r\r\n\r\0"s}, "\r\r\r"},
         InputCase{"lone_lf_and_nul_stay", {"\n\0"s}, "\n\0"s}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FossilTcp, AFloodWaitsInTheSocketAndArrivesWhole) {
   std::string flood;
@@ -172,7 +173,9 @@ TEST_F(FossilTcp, AFloodWaitsInTheSocketAndArrivesWhole) {
   std::string got;
   while (got.size() < flood.size() && Carrier()) {
     got += Received();
+    // clang-format off
     struct pollfd p{platform::FossilDescriptor(), POLLIN, 0};
+    // clang-format on
     poll(&p, 1, 20);
   }
   EXPECT_EQ(got, flood);

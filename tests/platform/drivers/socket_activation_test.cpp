@@ -1,16 +1,16 @@
 // The connection systemd hands a service started for it: taken only when
 // the variables are this process's, refused when it is no single
 // connection, and the variables gone afterwards in every case.
-#include <gtest/gtest.h>
+#include "platform/drivers/socket_activation.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "platform/drivers/socket_activation.h"
 
 namespace {
 

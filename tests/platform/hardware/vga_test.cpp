@@ -1,4 +1,3 @@
-#include "platform/bios/video_services.h"
 #include "platform/hardware/vga.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/bios/video_services.h"
 #include "platform/hardware/video.h"
 #include "tests/support/support.h"
 
@@ -135,7 +135,9 @@ TEST_F(Vga, TwoRetracesPerWakeKeepEveryFrameAndSleepHalfAsOften) {
 }
 
 TEST_F(Vga, SixBitValuesWidenToEightBits) {
+  // clang-format off
   struct Case { uint8_t v, want; } cases[] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {32, 130}, {35, 142}, {62, 251}, {63, 255}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(platform::DacTo8Bit(c.v), c.want) << int(c.v);
 }
 

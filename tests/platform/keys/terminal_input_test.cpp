@@ -109,6 +109,7 @@ TEST(KeyDecoding, FunctionKeysPlainAndWithAlt) {
 
 TEST(KeyDecoding, ControlAndPlainCharacters) {
   ExpectAll({
+      // clang-format off
       {"Enter", "\r", {Ch(13, 28)}},
       {"Tab", "\t", {Ch(9, 15)}},
       {"Backspace as 127", "\x7f", {Ch(8, 14)}},
@@ -125,6 +126,7 @@ TEST(KeyDecoding, ControlAndPlainCharacters) {
       {"emoji has none either", "\xf0\x9f\x98\x80", {Bell}},
       {"the glyph of a control code is no control", "\xe2\x99\xaa", {Bell}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoding, AltWithLettersAndDigits) {
@@ -140,11 +142,13 @@ TEST(KeyDecoding, AltWithLettersAndDigits) {
     }
   }
   ExpectAll({
+      // clang-format off
       {"Alt-1", "\x1b" "1", {Ext(120)}},
       {"Alt-0", "\x1b" "0", {Ext(129)}},
       {"Alt-O alone", "\x1bO", {Ext(24)}},
       {"Alt with a sign has no code", "\x1b.", {}},
   });
+  // clang-format on
 }
 
 // Each Alt key in every form a terminal may send it: Esc first, xterm's
@@ -189,9 +193,11 @@ TEST(KeyDecoding, AltInEveryFormModernTerminalsSend) {
 // ESCDELAY as curses programs read it; anything unreadable keeps the usual pause.
 TEST(KeyDecoding, EscDelayFromTheEnvironment) {
   const std::pair<const char*, int> cases[] = {
+      // clang-format off
       {nullptr, EscPauseMs}, {"", EscPauseMs}, {"25", 25},   {"0", 0},      {"1000", 1000}, {"10000", 10000},
       {"10001", EscPauseMs}, {"-5", EscPauseMs}, {"+5", EscPauseMs}, {"25ms", EscPauseMs}, {" 25", EscPauseMs}, {"x", EscPauseMs},
   };
+  // clang-format on
   for (const auto& [text, ms] : cases) EXPECT_EQ(EscPauseFrom(text), ms) << (text ? text : "(unset)");
 
   for (int pause : {0, 10, 300}) {
@@ -303,6 +309,7 @@ TEST(KeyDecoding, MalformedAndUnknownSequencesAreDroppedWhole) {
 
 TEST(KeyDecoding, InvalidUtf8IsDropped) {
   ExpectAll({
+      // clang-format off
       {"stray continuation byte", "a\x80" "b", {Ch('a', 30), Ch('b', 48)}},
       {"C0 can start nothing", "\xc0\xaf", {}},
       {"overlong slash", "\xe0\x80\xaf", {}},
@@ -315,6 +322,7 @@ TEST(KeyDecoding, InvalidUtf8IsDropped) {
       {"unfinished at the end", "q\xe2\x95", {Ch('q', 16)}},
       {"C1 control", "\xc2\x9b", {}},
   });
+  // clang-format on
 }
 
 }  // namespace
