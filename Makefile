@@ -16,7 +16,7 @@ INSTALL_LINKS    := pivara=PIVARA
 # The sample event file, to PREFIX/share/pivara/examples (as built).
 INSTALL_EXAMPLES := examples/PIVARA.DAT
 
-.PHONY: run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test other-builds soak
+.PHONY: format-check run test build setup asan-test shuffle-test bench clean install uninstall fuzz crash-test other-builds soak
 
 setup:
 	@bash scripts/setup
@@ -49,6 +49,11 @@ asan-test: setup
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DPIVARA_SANITIZE=ON $(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every C++ file of the tree as .clang-format lays it out (clang-format 14,
+# Debian's); hand-laid tables stand between clang-format off and on.
+format-check: setup
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 # The whole tree as a packager builds it (Release, GCC) and with clang,
 # both stopping at a warning, so that neither can break unseen.
