@@ -16,10 +16,11 @@ volatile sig_atomic_t length = 0;
 
 void SetEndLine(std::string_view text) {
   length = 0;
+  if (text.empty()) return;
   std::size_t n = std::min(text.size(), sizeof line - 1);
   std::memcpy(line, text.data(), n);
   line[n] = '\n';
-  length = sig_atomic_t(text.empty() ? 0 : n + 1);
+  length = sig_atomic_t(n + 1);
 }
 
 void WriteEndLine() {
