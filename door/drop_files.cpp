@@ -3,6 +3,7 @@
 #include "door/door_core.h"
 #include "door/door_files.h"
 #include "door/file_fields.h"
+#include "door/system_log.h"
 #include "platform/dos/dos_errors.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -68,6 +69,9 @@ void ReadDropFile() {
   }
   if (!complete) {
     rt::WriteLn("■ Error opening EXITINFO.BBS! (READ)"_cp437);
+    // A door started for a caller has no screen the sysop sees: the log
+    // says why it went back to the BBS at once.
+    LogLine("Error opening EXITINFO.BBS! (READ)");
     rt::Halt(0);
   }
   if (TimeLeft() == 0) SetTimeLeft(1);

@@ -235,6 +235,9 @@ TEST_F(DoorDemoNodes, ADropFileHeldByAnotherProgramIsNoMissingDropFile) {
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_FALSE(door.Snapshot().Contains("no drop file")) << door.Snapshot().Dump();
   close(other);
+  // The sysop reads in the log why the door went back at once.
+  std::string log = ReadFile(Log());
+  EXPECT_NE(log.find(" RA01 Error opening EXITINFO.BBS! (READ)\r\n"), std::string::npos) << log;
 }
 
 }  // namespace
