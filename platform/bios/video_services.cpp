@@ -6,10 +6,6 @@
 
 namespace platform {
 
-namespace {
-uint8_t* Cell(int row, int col) { return &TextMemory[(row * ScreenCols + col) * 2]; }
-}  // namespace
-
 // Function 00h: set mode. Text mode 3 comes back blank.
 void Int10_00_SetMode(uint8_t mode) {
   uint8_t m = mode & 0x7F;
@@ -34,7 +30,7 @@ void Int10_03_GetCursorPos(uint8_t, uint8_t& row, uint8_t& col, uint16_t& shape)
 
 uint16_t Int10_08_ReadCharAttr(uint8_t) {
   if (CursorRow() >= ScreenRows || CursorCol() >= ScreenCols) return 0x0720;
-  const uint8_t* c = Cell(CursorRow(), CursorCol());
+  const uint8_t* c = CellAt(CursorRow(), CursorCol());
   return uint16_t(c[0] | (c[1] << 8));
 }
 
@@ -57,9 +53,9 @@ void Int10_06_ScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, u
   if (lines == 0 || lines > height) lines = uint8_t(height);
   int width = right - left + 1;
   for (int r = top; r <= bottom; ++r) {
-    uint8_t* dst = Cell(r, left);
+    uint8_t* dst = CellAt(r, left);
     if (r + lines <= bottom) {
-      std::memcpy(dst, Cell(r + lines, left), size_t(width) * 2);
+      std::memcpy(dst, CellAt(r + lines, left), size_t(width) * 2);
     } else {
       for (int c = 0; c < width; ++c) {
         dst[c * 2] = ' ';

@@ -109,7 +109,8 @@ uint64_t IntakeMilli(const FossilLine& line, uint64_t now) {
 }
 
 void SpendIntake(FossilLine& line, std::size_t n, uint64_t now) {
-  line.intakeMilli = IntakeMilli(line, now) - std::min<uint64_t>(IntakeMilli(line, now), n * 1000);
+  const uint64_t have = IntakeMilli(line, now);
+  line.intakeMilli = have - std::min<uint64_t>(have, n * 1000);
   line.intakeRefilledMs = now;
 }
 

@@ -16,7 +16,6 @@ void Touch() {
   PresentIfDue();
 }
 
-uint8_t* Cell(int row, int col) { return &TextMemory[(row * ScreenCols + col) * 2]; }
 }  // namespace
 
 uint8_t BiosVideoMode() { return PeekByte(0x0040, BiosVideoModeOffset); }
@@ -29,7 +28,7 @@ void VideoChanged() { Touch(); }
 
 void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
   if (row < 0 || row >= ScreenRows || col < 0 || col >= ScreenCols) return;
-  uint8_t* c = Cell(row, col);
+  uint8_t* c = CellAt(row, col);
   c[0] = ch;
   c[1] = attr;
   Touch();

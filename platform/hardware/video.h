@@ -37,8 +37,10 @@ void SetVideoModeByte(uint8_t mode);
 extern void (*ModeSetHook)(uint8_t mode);
 
 // Cell access for the rest of the virtual PC and the presenters.
-inline uint8_t CellChar(int row, int col) { return TextMemory[(row * ScreenCols + col) * 2]; }
-inline uint8_t CellAttr(int row, int col) { return TextMemory[(row * ScreenCols + col) * 2 + 1]; }
+// A cell's character, then its attribute.
+inline uint8_t* CellAt(int row, int col) { return &TextMemory[(row * ScreenCols + col) * 2]; }
+inline uint8_t CellChar(int row, int col) { return CellAt(row, col)[0]; }
+inline uint8_t CellAttr(int row, int col) { return CellAt(row, col)[1]; }
 void PutCell(int row, int col, uint8_t ch, uint8_t attr);
 
 // Counts every change of video memory, cursor or mode, so a presenter can
