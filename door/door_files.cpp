@@ -1,5 +1,6 @@
 #include "door/door_files.h"
 
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_sharing.h"
 
 namespace door {
@@ -15,6 +16,14 @@ int OpenShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSiz
   rt::Reset(f, recSize);
   rt::FileMode = 2;
   return rt::IOResult();
+}
+
+int OpenOrMakeShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSize) {
+  int error = OpenShared(f, name, mode, recSize);
+  if (error != platform::DosError::FileNotFound) return error;
+  rt::RewriteNew(f, recSize);
+  error = rt::IOResult();
+  return error == platform::DosError::FileExists ? OpenShared(f, name, mode, recSize) : error;
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uint8_t mode, uint32_t maxBytes) {

@@ -46,6 +46,11 @@ int OpenShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSiz
 // when it cannot be opened.
 std::optional<std::vector<std::string>> ReadTextLines(std::string_view name, uint8_t mode, uint32_t maxBytes = 65536);
 
+// Opens a file in mode, or makes it when it is missing, never over one
+// another node made meanwhile (that one is opened); the DOS error number,
+// 0 when it is open. Call it inside an Unchecked.
+int OpenOrMakeShared(rt::File& f, std::string_view name, uint8_t mode, uint16_t recSize);
+
 // Deletes a file; the DOS error number, 0 when it is gone.
 int DeleteShared(std::string_view name);
 

@@ -4,7 +4,6 @@
 #include "door/door_files.h"
 #include "door/file_fields.h"
 #include "door/system_log.h"
-#include "platform/dos/dos_errors.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/program_end.h"
@@ -86,14 +85,7 @@ void WriteDropFile() {
   {
     Unchecked unchecked;
     rt::File f;
-    error = OpenShared(f, ExitInfoPath, ReadWriteDenyAll, uint16_t(DropFileSize));
-    if (error == platform::DosError::FileNotFound) {
-      // Never over a drop file that another node made meanwhile.
-      rt::RewriteNew(f, uint16_t(DropFileSize));
-      error = rt::IOResult();
-      if (error == platform::DosError::FileExists)
-        error = OpenShared(f, ExitInfoPath, ReadWriteDenyAll, uint16_t(DropFileSize));
-    }
+    error = OpenOrMakeShared(f, ExitInfoPath, ReadWriteDenyAll, uint16_t(DropFileSize));
     if (error == 0) {
       SetImageString(drop::WriteTime, drop::TimeLen, strutil::TimeString(false, false));
       rt::BlockWrite(f, DropFile.data(), 1);

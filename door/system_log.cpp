@@ -3,7 +3,6 @@
 #include "door/door_core.h"
 #include "door/door_files.h"
 #include "door/language.h"
-#include "platform/dos/dos_errors.h"
 #include "strutil/strutil.h"
 
 namespace door {
@@ -29,15 +28,9 @@ int LogLine(std::string_view text) {
   Unchecked unchecked;
   rt::File f;
   std::string path = LogFilePath();
-  int error = OpenShared(f, path, ReadWriteDenyWrite, 1);
-  if (error == platform::DosError::FileNotFound) {
-    // Only a log that is not there is made: another node may make it at
-    // the same moment, and then the line goes behind that node's.
-    rt::Assign(f, path);
-    rt::RewriteNew(f, 1);
-    error = rt::IOResult();
-    if (error == platform::DosError::FileExists) error = OpenShared(f, path, ReadWriteDenyWrite, 1);
-  }
+  // Another node may make the log at the same moment: the line then goes
+  // behind that node's.
+  int error = OpenOrMakeShared(f, path, ReadWriteDenyWrite, 1);
   if (error != 0) return error;
   rt::Seek(f, rt::FileSize(f));
   error = rt::IOResult();
