@@ -80,15 +80,10 @@ void AppendArrow(std::string& s, uint8_t direction) {
   if (direction == DirectionUp) s += {' ', kArrowUp};
 }
 
-int32_t ItemNumber(const rt::Real48& amount) {
-  int32_t n;
-  return RoundedAmount(amount, n) ? n : 0;
+std::string WithArrowDown(std::string_view name) {
+  return name.empty() ? std::string() : std::string(name) + ' ' + kArrowDown;
 }
 
-// clang-format off
-std::string WithArrowDown(std::string_view name) { return name.empty() ? std::string() : std::string(name) + ' ' + kArrowDown; }
-
-// clang-format on
 // What the list holds between two keys: no records, only what it shows.
 struct ListView {
   int32_t count = 0;                        // records in the file when it was last read

@@ -57,10 +57,6 @@ void WriteItem(std::string_view name) {
   rt::Write(kArrowDown);
 }
 
-int32_t ItemNumber(const rt::Real48& amount) {
-  int32_t rounded;
-  return RoundedAmount(amount, rounded) ? rounded : 0;
-}
 // The last column inside the record box.
 constexpr int kPositionLineEnd = 77;
 }  // namespace
@@ -86,6 +82,11 @@ bool RoundedAmount(const rt::Real48& amount, int32_t& rounded) {
   if (whole < -2147483648.0 || whole > 2147483647.0) return false;
   rounded = rt::Round(value);
   return true;
+}
+
+int32_t ItemNumber(const rt::Real48& amount) {
+  int32_t rounded;
+  return RoundedAmount(amount, rounded) ? rounded : 0;
 }
 
 std::string QuantityText(const rt::Real48& amount) {

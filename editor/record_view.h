@@ -29,5 +29,7 @@ std::string CashText(const rt::Real48& amount);
 // Amount rounded to a whole number (halves away from zero); false when the
 // result lies outside 32 bits.
 bool RoundedAmount(const rt::Real48& amount, int32_t& rounded);
+// The item an advert or extra amount names: rounded, 0 outside 32 bits.
+int32_t ItemNumber(const rt::Real48& amount);
 
 }  // namespace editor
